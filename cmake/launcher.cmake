@@ -1,0 +1,63 @@
+# add_launcher(<target> MAIN_PROGRAM f LIBEAY f SSLEAY f LANGUAGE_FILE f LANGUAGE_NAME n
+#              CODE_PAGE cp [DEPENDS targets...])
+# Builds one launcher executable that carries the given payload. The tests build variants of
+# the launcher with other payloads through the same function.
+
+set(LAUNCHER_WRITE_LANGUAGE_NAME ${CMAKE_SOURCE_DIR}/payload/write_language_name.py)
+set(LAUNCHER_ICON_FILE ${CMAKE_BINARY_DIR}/payload/launcher.ico)
+add_custom_command(
+    OUTPUT ${LAUNCHER_ICON_FILE}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/payload/make_icon.py ${LAUNCHER_ICON_FILE}
+    DEPENDS ${CMAKE_SOURCE_DIR}/payload/make_icon.py
+    COMMENT "Drawing the launcher icon"
+    VERBATIM)
+add_custom_target(launcher_icon DEPENDS ${LAUNCHER_ICON_FILE})
+
+function(check_language_name name code_page)
+    execute_process(
+        COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_WRITE_LANGUAGE_NAME} --check
+                --name "${name}" --code-page "${code_page}"
+        RESULT_VARIABLE ok ERROR_VARIABLE error)
+    if(NOT ok EQUAL 0)
+        string(STRIP "${error}" error)
+        message(FATAL_ERROR "LAUNCHER_LANGUAGE_NAME: ${error}")
+    endif()
+endfunction()
+
+# Writes the resource script of a payload to `rc_file`; the language name entry is made at
+# build time from the name and code page.
+function(add_payload_resources target rc_file)
+    cmake_parse_arguments(P "" "MAIN_PROGRAM;LIBEAY;SSLEAY;LANGUAGE_FILE;LANGUAGE_NAME;CODE_PAGE" "" ${ARGN})
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.payload)
+    set(LAUNCHER_LANGUAGE_NAME_FILE ${dir}/language_name.bin)
+    add_custom_command(
+        OUTPUT ${LAUNCHER_LANGUAGE_NAME_FILE}
+        COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_WRITE_LANGUAGE_NAME}
+                --name "${P_LANGUAGE_NAME}" --code-page "${P_CODE_PAGE}"
+                --output ${LAUNCHER_LANGUAGE_NAME_FILE}
+        DEPENDS ${LAUNCHER_WRITE_LANGUAGE_NAME}
+        COMMENT "Writing the language name entry of ${target}"
+        VERBATIM)
+    set(LAUNCHER_MAIN_PROGRAM_RESOLVED ${P_MAIN_PROGRAM})
+    set(LAUNCHER_LIBEAY_RESOLVED ${P_LIBEAY})
+    set(LAUNCHER_SSLEAY_RESOLVED ${P_SSLEAY})
+    set(LAUNCHER_LANGUAGE_FILE_RESOLVED ${P_LANGUAGE_FILE})
+    configure_file(${CMAKE_SOURCE_DIR}/payload/payload.rc.in ${rc_file} @ONLY)
+    set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS
+        "${P_MAIN_PROGRAM};${P_LIBEAY};${P_SSLEAY};${P_LANGUAGE_FILE};${LAUNCHER_LANGUAGE_NAME_FILE};${LAUNCHER_ICON_FILE}")
+endfunction()
+
+function(add_launcher target)
+    cmake_parse_arguments(L "" "MAIN_PROGRAM;LIBEAY;SSLEAY;LANGUAGE_FILE;LANGUAGE_NAME;CODE_PAGE" "DEPENDS" ${ARGN})
+    set(rc_file ${CMAKE_CURRENT_BINARY_DIR}/${target}.payload/payload.rc)
+    add_payload_resources(${target} ${rc_file}
+        MAIN_PROGRAM "${L_MAIN_PROGRAM}" LIBEAY "${L_LIBEAY}" SSLEAY "${L_SSLEAY}"
+        LANGUAGE_FILE "${L_LANGUAGE_FILE}" LANGUAGE_NAME "${L_LANGUAGE_NAME}" CODE_PAGE "${L_CODE_PAGE}")
+    add_executable(${target} WIN32 ${CMAKE_SOURCE_DIR}/launcher/launcher_app.cpp ${rc_file})
+    target_compile_options(${target} PRIVATE -fno-rtti)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/payload)
+    target_link_libraries(${target} PRIVATE launcher_win32)
+    # WinMain lives in the library; pull it in before the run-time library asks for it.
+    target_link_options(${target} PRIVATE -Wl,--undefined=_WinMain@16)
+    add_dependencies(${target} launcher_icon ${L_DEPENDS})
+endfunction()

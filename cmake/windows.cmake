@@ -1,0 +1,80 @@
+# Cross build of the launcher for i686 Windows, with its payload, and the tests run under Wine.
+enable_language(RC)
+
+# Static, stripped, no PE time stamp and no build paths: the same inputs give the same bytes.
+add_compile_options(-Os -ffunction-sections -fdata-sections)
+add_link_options(-static -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
+
+add_subdirectory(payload/demo)
+
+set(LAUNCHER_MAIN_PROGRAM "" CACHE FILEPATH "Main program to package (empty: the demo payload's)")
+set(LAUNCHER_LIBEAY "" CACHE FILEPATH "libeay32.dll to package (empty: the demo payload's)")
+set(LAUNCHER_SSLEAY "" CACHE FILEPATH "ssleay32.dll to package (empty: the demo payload's)")
+set(LAUNCHER_LANGUAGE_FILE "" CACHE FILEPATH "Language file to package (empty: the demo payload's)")
+set(LAUNCHER_LANGUAGE_NAME "ChineseSimplified.ini" CACHE STRING "Name the language file is written under (UTF-8)")
+set(LAUNCHER_CODE_PAGE "1252" CACHE STRING "ANSI code page of the machines the launcher runs on")
+
+# Resolves one payload input: the demo file when not given, else a file that must exist.
+function(resolve_payload_input variable demo_file)
+    if("${${variable}}" STREQUAL "")
+        set(resolved "${demo_file}")
+    else()
+        get_filename_component(resolved "${${variable}}" ABSOLUTE)
+        if(NOT EXISTS "${resolved}" OR IS_DIRECTORY "${resolved}")
+            message(FATAL_ERROR "${variable}: no such file: ${${variable}}")
+        endif()
+    endif()
+    if(resolved MATCHES "[\"\\\\]")
+        message(FATAL_ERROR "${variable}: the path must not contain quotes or backslashes: ${resolved}")
+    endif()
+    set(${variable}_RESOLVED "${resolved}" PARENT_SCOPE)
+endfunction()
+
+resolve_payload_input(LAUNCHER_MAIN_PROGRAM "${DEMO_MAIN_PROGRAM}")
+resolve_payload_input(LAUNCHER_LIBEAY "${DEMO_LIBEAY}")
+resolve_payload_input(LAUNCHER_SSLEAY "${DEMO_SSLEAY}")
+resolve_payload_input(LAUNCHER_LANGUAGE_FILE "${DEMO_LANGUAGE_FILE}")
+
+set(LAUNCHER_WIN32_SOURCES
+    payload/payload_store_win32.cpp
+    platform/afx_app_win32.cpp
+    platform/afx_file_win32.cpp
+    platform/file_system_win32.cpp
+    platform/module_win32.cpp
+    platform/pause_win32.cpp
+    platform/process_win32.cpp
+    platform/unique_handle_win32.cpp
+    platform/uuid_win32.cpp
+)
+set(LAUNCHER_SYSTEM_LIBRARIES ole32 rpcrt4 user32 kernel32)
+
+# Everything but the application object and the payload, shared by the launcher and the tests.
+add_library(launcher_win32 STATIC ${LAUNCHER_PORTABLE_SOURCES} ${LAUNCHER_WIN32_SOURCES})
+target_include_directories(launcher_win32 PUBLIC ${LAUNCHER_INCLUDE_DIRS})
+target_compile_options(launcher_win32 PRIVATE -fno-rtti)
+target_link_libraries(launcher_win32 PUBLIC ${LAUNCHER_SYSTEM_LIBRARIES})
+
+include(cmake/launcher.cmake)
+
+# Checked now, so that a name the target code page cannot hold stops the configure step.
+check_language_name("${LAUNCHER_LANGUAGE_NAME}" "${LAUNCHER_CODE_PAGE}")
+
+add_launcher(QuorvanePortable
+    MAIN_PROGRAM "${LAUNCHER_MAIN_PROGRAM_RESOLVED}"
+    LIBEAY "${LAUNCHER_LIBEAY_RESOLVED}"
+    SSLEAY "${LAUNCHER_SSLEAY_RESOLVED}"
+    LANGUAGE_FILE "${LAUNCHER_LANGUAGE_FILE_RESOLVED}"
+    LANGUAGE_NAME "${LAUNCHER_LANGUAGE_NAME}"
+    CODE_PAGE "${LAUNCHER_CODE_PAGE}"
+    DEPENDS ${DEMO_PAYLOAD_TARGETS})
+set_target_properties(QuorvanePortable PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# Every Wine test runs in the build tree's own prefix, set up once by the first test.
+set(WINE_TEST_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+set(WINE_TEST_ENVIRONMENT WINEPREFIX=${WINE_TEST_PREFIX} "WINEDLLOVERRIDES=mscoree,mshtml=" WINEDEBUG=-all)
+add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/wine_prefix_init.sh)
+set_tests_properties(wine_prefix PROPERTIES
+    ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" FIXTURES_SETUP wine_prefix TIMEOUT 600)
+
+add_subdirectory(tests/win32)
+add_subdirectory(tests/e2e)

@@ -1,0 +1,23 @@
+#include "work_folder.h"
+
+#include "file_system.h"
+#include "uuid.h"
+
+bool CreateUniqueName(CString& name) {
+    Uuid uuid;
+    if (!GenerateUuid(uuid)) return false;
+    return UuidToText(uuid, name);
+}
+
+CString MakeWorkFolder() {
+    CString name;
+    if (!CreateUniqueName(name)) return CString();
+    CString tempFolder;
+    if (!GetTempFolderPath(tempFolder)) return CString();
+    if (!SetCurrentFolder(tempFolder)) return CString();
+    // Created by its bare name, so the folder lands in the temporary folder just made current.
+    if (!CreateFolder(name)) return CString();
+    CString workFolder = tempFolder + name;
+    if (!SetCurrentFolder(workFolder)) return CString();
+    return workFolder;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "afx_string.h"
+
+// Puts the text form of a newly generated UUID into `name`; on failure `name` is unchanged.
+bool CreateUniqueName(CString& name);
+
+// Creates "<temporary folder><uuid>" and makes it the current directory. Gives its path, or
+// the empty text when no folder could be made (the current directory is then the start
+// directory or the temporary folder, depending on the step that failed).
+CString MakeWorkFolder();

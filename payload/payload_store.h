@@ -1,0 +1,28 @@
+#pragma once
+
+#include "afx_string.h"
+#include "payload_ids.h"
+
+// One packaged entry while it is in use: found by FindEntry, read in place, then released.
+struct StoreEntry {
+    const void* found = nullptr;
+    const void* loaded = nullptr;
+
+    explicit operator bool() const { return found != nullptr; }
+};
+
+// Looks up the entry with `id`; an empty entry when the store has none.
+StoreEntry FindEntry(unsigned short id);
+
+// The found entry's size in bytes.
+unsigned long EntrySize(const StoreEntry& entry);
+
+// The read-only address of the found entry's first byte, valid until ReleaseEntry.
+const void* EntryBytes(StoreEntry& entry);
+
+// Ends the use of a found entry.
+void ReleaseEntry(StoreEntry& entry);
+
+// The language file's name: the text of entry IDR_LANGUAGE_NAME up to its first NUL, never
+// reading past the entry's size. Empty when the entry is missing.
+CString ReadLanguageName();

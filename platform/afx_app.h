@@ -1,0 +1,40 @@
+#pragma once
+
+#include "afx_string.h"
+
+// The application object. Constructing one registers it as the current application; the
+// entry point then runs InitApplication and InitInstance once. An application that does its
+// work in InitInstance gives false there, and the process ends with ExitInstance's status.
+class CWinApp {
+public:
+    // The name is derived from the executable's file name when `appName` is null.
+    explicit CWinApp(const char* appName = nullptr);
+    virtual ~CWinApp();
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    virtual bool InitApplication();
+    // Takes a language resource library found beside the executable as the resource module.
+    virtual bool InitInstance();
+    // Releases the language resource library and gives the exit status.
+    virtual int ExitInstance();
+    // Shows a message box with the application name as its caption.
+    virtual int DoMessageBox(const char* text, unsigned type, unsigned helpId);
+
+    void* m_hInstance = nullptr;
+    // The caption of message boxes.
+    CString m_appName;
+
+protected:
+    void* m_languageLibrary = nullptr;
+};
+
+// The application object registered by its constructor, or null.
+CWinApp* AfxGetApp();
+
+// The module that resources are read from.
+void* AfxGetResourceHandle();
+void AfxSetResourceHandle(void* module);
+
+// Shows `text` through the application's DoMessageBox; an OK button when `type` is 0.
+int AfxMessageBox(const char* text, unsigned type = 0, unsigned helpId = 0);

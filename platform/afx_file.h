@@ -1,0 +1,40 @@
+#pragma once
+
+#include "afx_exception.h"
+#include "unique_handle.h"
+
+// What CFile::GetStatus reports of a present name.
+struct CFileStatus {
+    unsigned long long m_size = 0;
+    unsigned long m_attribute = 0;
+};
+
+// A file opened by name; Write and Close throw CFileException on failure.
+class CFile {
+public:
+    enum OpenFlags : unsigned {
+        modeWrite = 0x0001,
+        modeCreate = 0x1000,
+    };
+
+    // Names and full paths are limited to the platform's MAX_PATH, NUL included.
+    static constexpr int maxPath = 260;
+
+    // True when `name` (relative to the current directory) names a present file or folder.
+    // A name or full path of maxPath characters or more, a volume that gives no
+    // information, or a search that finds nothing, all count as absent.
+    static bool GetStatus(const char* name, CFileStatus& status);
+
+    // Opens `name` within the same limits as GetStatus. With modeCreate | modeWrite the file is
+    // created, or emptied when it exists, for writing with no sharing.
+    bool Open(const char* name, unsigned flags, CFileException* error = nullptr);
+
+    // Writes all `count` bytes in one call; a failure or a short write throws.
+    void Write(const void* data, unsigned long count);
+
+    // Closes the file; the handle is given up even when closing fails, which throws.
+    void Close();
+
+private:
+    UniqueFile m_file;
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+// Suspends the calling thread for `milliseconds`.
+void Pause(unsigned milliseconds);

@@ -1,0 +1,7 @@
+#include "pause.h"
+
+#include <windows.h>
+
+void Pause(unsigned milliseconds) {
+    ::Sleep(milliseconds);
+}

@@ -1,0 +1,26 @@
+#include "process.h"
+
+#include <windows.h>
+
+bool StartProcess(const char* program, char* commandLine, ProcessHandles& started) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;  // 68 bytes; nothing else is given to the program
+    PROCESS_INFORMATION info = {};
+    BOOL created = ::CreateProcessA(program,      // run exactly this file, no search
+                                    commandLine,  // written back by the system
+                                    /*lpProcessAttributes=*/nullptr,
+                                    /*lpThreadAttributes=*/nullptr,
+                                    /*bInheritHandles=*/FALSE,
+                                    /*dwCreationFlags=*/0,
+                                    /*lpEnvironment=*/nullptr,       // the launcher's own
+                                    /*lpCurrentDirectory=*/nullptr,  // the launcher's own
+                                    &startup, &info);
+    if (!created) return false;
+    started.process.reset(info.hProcess);
+    started.thread.reset(info.hThread);
+    return true;
+}
+
+void WaitForProcessEnd(const UniqueProcess& process) {
+    ::WaitForSingleObject(process.get(), INFINITE);
+}

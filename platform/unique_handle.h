@@ -1,0 +1,54 @@
+#pragma once
+
+// Closes a handle of any kind (CloseHandle on Windows); the result is not looked at.
+void CloseOsHandle(void* handle);
+
+// Move-only owner of one system handle. Traits gives the kind's empty value, so an owner
+// never closes a handle that was never opened.
+template <class Traits>
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(void* handle) : m_handle(handle) {}
+    UniqueHandle(UniqueHandle&& other) noexcept : m_handle(other.release()) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    ~UniqueHandle() { reset(); }
+
+    void* get() const { return m_handle; }
+    bool is_valid() const { return m_handle != Traits::Empty(); }
+
+    // Closes the owned handle, if any, and takes `handle` in its place.
+    void reset(void* handle = Traits::Empty()) {
+        if (is_valid()) CloseOsHandle(m_handle);
+        m_handle = handle;
+    }
+
+    // Gives up ownership without closing.
+    void* release() {
+        void* handle = m_handle;
+        m_handle = Traits::Empty();
+        return handle;
+    }
+
+private:
+    void* m_handle = Traits::Empty();
+};
+
+// File handles are empty at INVALID_HANDLE_VALUE.
+struct FileHandleTraits {
+    static void* Empty() { return reinterpret_cast<void*>(static_cast<long long>(-1)); }
+};
+
+// Process and thread handles are empty at null.
+struct NullHandleTraits {
+    static void* Empty() { return nullptr; }
+};
+
+using UniqueFile = UniqueHandle<FileHandleTraits>;
+using UniqueProcess = UniqueHandle<NullHandleTraits>;
+using UniqueThread = UniqueHandle<NullHandleTraits>;

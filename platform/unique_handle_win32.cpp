@@ -1,0 +1,7 @@
+#include "unique_handle.h"
+
+#include <windows.h>
+
+void CloseOsHandle(void* handle) {
+    ::CloseHandle(handle);
+}

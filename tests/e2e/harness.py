@@ -1,0 +1,228 @@
+"""Runs the built launcher under Wine as a user would, and looks at what it leaves behind.
+
+Every run happens under a private Xvfb display with Wine's message-box trace on: a box that
+appears is seen (its caption and text are recorded) and closed with a key press, so a test can
+assert both "this message and no other" and "no message at all".
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import uuid
+from pathlib import Path
+
+BUILD_DIR = Path(os.environ["LAUNCHER_BUILD_DIR"])
+LAUNCHER = Path(os.environ["LAUNCHER_EXE"])
+WINEPREFIX = Path(os.environ["WINEPREFIX"])
+PAYLOAD = {
+    "ssleay32.dll": Path(os.environ["PAYLOAD_SSLEAY"]),
+    "libeay32.dll": Path(os.environ["PAYLOAD_LIBEAY"]),
+    "Quorvane.exe": Path(os.environ["PAYLOAD_MAIN_PROGRAM"]),
+    "ChineseSimplified.ini": Path(os.environ["PAYLOAD_LANGUAGE_FILE"]),
+}
+PAYLOAD_NAMES = list(PAYLOAD)
+PROBE_HELPER = PAYLOAD["Quorvane.exe"]
+RUNS_DIR = BUILD_DIR / "e2e-runs"
+UUID_NAME = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
+MSGBOX_TRACE = re.compile(r'trace:msgbox:MSGBOX_OnInit L"(.*)"')
+
+
+def base_env(display=None):
+    env = dict(os.environ)
+    for name in list(env):
+        if name.startswith("QUORVANE_PROBE_"):
+            del env[name]
+    env.update(WINEPREFIX=str(WINEPREFIX), WINEDLLOVERRIDES="mscoree,mshtml=",
+               WINEDEBUG="-all,+msgbox")
+    if display:
+        env["DISPLAY"] = display
+    else:
+        env.pop("DISPLAY", None)
+    return env
+
+
+def to_windows(path):
+    """The Wine path of a Unix path, through drive Z: (the Unix root)."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def to_unix(windows_path):
+    """The Unix path of a Wine path on a drive of the prefix."""
+    drive, rest = windows_path[:2].lower(), windows_path[2:]
+    root = os.path.realpath(WINEPREFIX / "dosdevices" / drive)
+    return Path(root + rest.replace("\\", "/"))
+
+
+_temp = None
+
+
+def wine_temp():
+    """%TEMP% as the launcher sees it (with its trailing backslash), and its Unix side."""
+    global _temp
+    if _temp is None:
+        out = subprocess.run(["wine", "cmd.exe", "/c", "echo %TEMP%"], env=base_env(),
+                             capture_output=True, text=True, check=True, timeout=120).stdout
+        windows = out.strip().rstrip("\\") + "\\"
+        unix = to_unix(windows.rstrip("\\"))
+        unix.mkdir(parents=True, exist_ok=True)
+        _temp = (windows, unix)
+    return _temp
+
+
+def work_folders(temp_dir):
+    return {p.name for p in temp_dir.iterdir() if UUID_NAME.match(p.name)}
+
+
+class Display:
+    """A private Xvfb server."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as pipe:
+            self.name = ":" + pipe.readline().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class Run:
+    """The outcome of one launcher run."""
+
+    def __init__(self, returncode, messages, captions, elapsed, stderr):
+        self.returncode = returncode
+        self.messages = messages
+        self.captions = captions
+        self.elapsed = elapsed
+        self.stderr = stderr
+
+
+def find_window(display, caption, timeout=20.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--name", "^" + re.escape(caption) + "$"],
+                               env={"DISPLAY": display, "PATH": os.environ["PATH"]},
+                               capture_output=True, text=True)
+        ids = found.stdout.split()
+        if ids:
+            return ids[0]
+        time.sleep(0.1)
+    return None
+
+
+def run_launcher(exe, display, extra_env=None, cwd=None, timeout=120, box_caption=None,
+                 on_box=None, program=None, at_exit=None):
+    """Runs `exe` under Wine, closing every message box that appears.
+
+    `program` is the Wine path to start it by, when not its Unix path; `box_caption` is the
+    caption expected on a box (the executable's name without extension); `on_box(window_id)`
+    may look at a box before it is closed; `at_exit()` runs the moment the launcher has ended
+    (processes it left running may keep its output open for longer).
+    """
+    exe = Path(exe)
+    caption = box_caption or exe.stem
+    env = base_env(display.name)
+    env.update(extra_env or {})
+    started = time.monotonic()
+    process = subprocess.Popen(["wine", program or str(exe)], cwd=str(cwd or exe.parent), env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                               errors="replace")
+    stderr = process.stderr
+    messages, captions, lines = [], [], []
+
+    def watch():
+        for line in stderr:
+            lines.append(line)
+            match = MSGBOX_TRACE.search(line)
+            if not match:
+                continue
+            messages.append(match.group(1))
+            window = find_window(display.name, caption)
+            captions.append(caption if window else None)
+            if window is None:
+                continue
+            if on_box:
+                on_box(window)
+            subprocess.run(["xdotool", "key", "--window", window, "Return"],
+                           env={"DISPLAY": display.name, "PATH": os.environ["PATH"]})
+
+    watcher = threading.Thread(target=watch, daemon=True)
+    watcher.start()
+    try:
+        returncode = process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        raise
+    elapsed = time.monotonic() - started
+    if at_exit:
+        at_exit()
+    watcher.join(timeout=30)
+    stderr.close()
+    return Run(returncode, messages, captions, elapsed, "".join(lines))
+
+
+def read_report(path, encoding="cp1252"):
+    """The probe's report: its lines as written, in the ANSI code page of the run."""
+    report = {}
+    for line in Path(path).read_bytes().decode(encoding, "replace").split("\r\n"):
+        if "=" in line:
+            key, value = line.split("=", 1)
+            report[key] = value
+    return report
+
+
+class LauncherTestCase(unittest.TestCase):
+    """Gives each test a display, a folder of its own for launchers and reports, and a check
+    that runs leave the temporary folder as they found it unless the test says otherwise."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+        RUNS_DIR.mkdir(parents=True, exist_ok=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+
+    def setUp(self):
+        self.dir = Path(tempfile.mkdtemp(prefix=self.id().split(".")[-1] + "-", dir=RUNS_DIR))
+        self.temp_windows, self.temp_dir = wine_temp()
+        self.folders_before = work_folders(self.temp_dir)
+
+    def tearDown(self):
+        for name in work_folders(self.temp_dir) - self.folders_before:
+            shutil.rmtree(self.temp_dir / name, ignore_errors=True)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def new_work_folders(self):
+        return sorted(work_folders(self.temp_dir) - self.folders_before)
+
+    def place_launcher(self, name="QuorvanePortable.exe", folder=None, source=LAUNCHER):
+        folder = Path(folder or self.dir)
+        folder.mkdir(parents=True, exist_ok=True)
+        target = folder / name
+        shutil.copyfile(source, target)
+        return target
+
+    def probe_env(self, **values):
+        report = self.dir / ("report-%s.txt" % uuid.uuid4().hex[:8])
+        env = {"QUORVANE_PROBE_REPORT": to_windows(report),
+               "QUORVANE_PROBE_HELPER": to_windows(PROBE_HELPER)}
+        env.update({"QUORVANE_PROBE_" + key.upper(): str(value) for key, value in values.items()})
+        return env, report
+
+    def assertFolderHolds(self, folder, names):
+        self.assertEqual(sorted(p.name for p in Path(folder).iterdir()), sorted(names))
+
+    def assertPayloadCopies(self, folder, names=PAYLOAD_NAMES):
+        for name in names:
+            with self.subTest(file=name):
+                self.assertEqual((Path(folder) / name).read_bytes(), PAYLOAD[name].read_bytes())

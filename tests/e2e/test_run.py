@@ -1,0 +1,77 @@
+"""A complete run with the demo payload: extraction, the main program's view, clean-up."""
+import threading
+import time
+import unittest
+
+from harness import (PAYLOAD, PAYLOAD_NAMES, LauncherTestCase, read_report, run_launcher,
+                     to_unix, to_windows)
+
+
+class CompleteRun(LauncherTestCase):
+    def test_extracts_the_payload_byte_for_byte_into_a_fresh_work_folder(self):
+        launcher = self.place_launcher()
+        env, report = self.probe_env(stay_ms=3000)
+        seen = {}
+
+        def inspect_while_running():
+            # The probe writes its report when it starts, after all four files were written.
+            deadline = time.monotonic() + 60
+            while not report.exists() and time.monotonic() < deadline:
+                time.sleep(0.05)
+            time.sleep(0.2)
+            work = to_unix(read_report(report)["current_directory"])
+            seen["names"] = sorted(p.name for p in work.iterdir())
+            seen["bytes"] = {name: (work / name).read_bytes() for name in PAYLOAD_NAMES}
+
+        inspector = threading.Thread(target=inspect_while_running)
+        inspector.start()
+        run = run_launcher(launcher, self.display, env)
+        inspector.join()
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.messages, [])
+        self.assertEqual(seen["names"], sorted(PAYLOAD_NAMES))
+        for name in PAYLOAD_NAMES:
+            with self.subTest(file=name):
+                self.assertEqual(seen["bytes"][name], PAYLOAD[name].read_bytes())
+
+    def test_main_program_sees_its_command_line_folder_environment_and_libraries(self):
+        launcher = self.place_launcher()
+        for status in (0, 7):
+            with self.subTest(main_program_status=status):
+                env, report = self.probe_env(exit=status, echo="from the launcher's environment")
+                run = run_launcher(launcher, self.display, env)
+                self.assertEqual(run.returncode, 0)
+                self.assertEqual(run.messages, [])
+                seen = read_report(report)
+                work = seen["current_directory"]
+                self.assertEqual(work[:-36], self.temp_windows)
+                self.assertRegex(work[-36:], r"^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$")
+                launcher_folder = to_windows(launcher.parent) + "\\"
+                self.assertEqual(seen["command_line"], work + "\\Quorvane.exe " + launcher_folder)
+                self.assertEqual(seen["module_path"].lower(), (work + "\\Quorvane.exe").lower())
+                self.assertEqual(seen["echo"], "from the launcher's environment")
+                self.assertEqual(seen["libeay32"].lower(), (work + "\\libeay32.dll").lower())
+                self.assertEqual(seen["ssleay32"].lower(), (work + "\\ssleay32.dll").lower())
+                self.assertEqual(seen["language"], "chinese(Simplified)")
+                self.assertEqual(self.new_work_folders(), [], "a complete run leaves no folder")
+
+    def test_main_program_inherits_the_error_mode(self):
+        env, report = self.probe_env()
+        self.assertEqual(run_launcher(self.place_launcher(), self.display, env).returncode, 0)
+        mode = int(read_report(report)["error_mode"], 16)
+        if mode == 0:
+            self.skipTest("this Wine does not pass a process's error mode on to the processes it starts")
+        self.assertEqual(mode & 0x8001, 0x8001, "SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX")
+
+    def test_two_runs_make_two_folders(self):
+        launcher = self.place_launcher()
+        folders = []
+        for _ in range(2):
+            env, report = self.probe_env()
+            self.assertEqual(run_launcher(launcher, self.display, env).returncode, 0)
+            folders.append(read_report(report)["current_directory"])
+        self.assertNotEqual(folders[0], folders[1])
+
+
+if __name__ == "__main__":
+    unittest.main()

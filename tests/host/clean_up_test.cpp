@@ -1,0 +1,162 @@
+#include <string>
+#include <vector>
+
+#include "clean_up.h"
+#include "launch_sequence.h"
+#include "launcher_fixture.h"
+#include "work_folder_faults.h"
+
+namespace {
+
+const std::vector<std::string> kCleanUpEvents = {"DeleteFile ", "Pause ", "CloseHandle ", "SetCurrentFolder ",
+                                                 "RemoveFolder "};
+
+class CleanUpTest : public LauncherTest {
+protected:
+    // The state right after the main program ended: the four files in the entered work folder
+    // and the handles of the program's start.
+    void SetUp() override {
+        LauncherTest::SetUp();
+        Enter(kWorkFolder);
+        for (const PackagedFile& file : kPackagedFiles) os.AddFile(file.name, file.bytes);
+        handles.process.reset(scripted::kProcessHandle);
+        handles.thread.reset(scripted::kThreadHandle);
+    }
+
+    // Handles a case left open are fake ones; give them up before the machine goes away.
+    void TearDown() override {
+        handles.process.release();
+        handles.thread.release();
+        LauncherTest::TearDown();
+    }
+
+    void CleanUp() { CleanUpAfterRun(kWorkFolder, kLanguageName, handles); }
+
+    ProcessHandles handles;
+};
+
+enum class There { Nothing, File, Folder };
+
+struct DeleteCase {
+    const char* label;
+    There there;
+    int failingAttempts;
+    int attempts;
+    int pauses;
+    bool stays;
+};
+void PrintTo(const DeleteCase& row, std::ostream* out) { *out << row.label; }
+
+const DeleteCase kDeleteCases[] = {
+    {"DeletedAtFirstAttempt", There::File, 0, 1, 0, false},
+    {"DeletedAtSecondAttempt", There::File, 1, 2, 1, false},
+    {"DeletedAtThirdAttempt", There::File, 2, 3, 2, false},
+    {"NeverDeleted", There::File, scripted::kNever, 3, 3, true},
+    {"NotPresent", There::Nothing, 0, 0, 0, false},
+    // Present, but DeleteFile cannot remove a folder.
+    {"FolderOfThatName", There::Folder, 0, 3, 3, true},
+};
+
+class DeleteTest : public CleanUpTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(DeleteTest, TriesUpToThreeTimesPausingAfterEachFailure) {
+    const DeleteCase& row = GetParam();
+    if (row.there == There::File) os.AddFile("x.dll", "bytes");
+    if (row.there == There::Folder) os.AddFolder(os.Resolve("x.dll"));
+    if (row.failingAttempts) os.deleteFailures["x.dll"] = row.failingAttempts;
+
+    DeleteExtractedFile("x.dll");
+
+    std::vector<std::string> expected;
+    for (int attempt = 0; attempt < row.attempts; ++attempt) {
+        expected.push_back("DeleteFile x.dll");
+        if (attempt < row.pauses) expected.push_back("Pause 500");
+    }
+    EXPECT_EQ(os.Events({"DeleteFile ", "Pause "}), expected);
+    EXPECT_EQ(os.elapsedMs, 500u * static_cast<unsigned>(row.pauses));
+    EXPECT_EQ(os.nodes.count(os.Resolve("x.dll")) == 1, row.stays);
+}
+
+INSTANTIATE_TEST_SUITE_P(CleanUp, DeleteTest, ::testing::ValuesIn(kDeleteCases), LabelName());
+
+TEST_F(CleanUpTest, DeletesThenClosesThenLeavesAndRemovesTheFolder) {
+    CleanUp();
+
+    EXPECT_EQ(os.Events(kCleanUpEvents),
+              (std::vector<std::string>{"DeleteFile ssleay32.dll", "DeleteFile libeay32.dll",
+                                        "DeleteFile Quorvane.exe", "DeleteFile ChineseSimplified.ini",
+                                        "CloseHandle process", "CloseHandle thread",
+                                        "SetCurrentFolder D:\\Portable\\",
+                                        std::string("RemoveFolder ") + kWorkFolder}));
+    EXPECT_FALSE(os.IsFolder(kWorkFolder));
+    EXPECT_EQ(os.current, "D:\\Portable");
+    EXPECT_EQ(os.elapsedMs, 0u);
+    // Closed once: nothing is left for the owners' destructors.
+    EXPECT_FALSE(handles.process.is_valid());
+    EXPECT_FALSE(handles.thread.is_valid());
+}
+
+class StuckFileTest : public CleanUpTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(StuckFileTest, DoesNotStopTheRestOfTheCleanUp) {
+    const PackagedFile& stuck = kPackagedFiles[GetParam()];
+    os.deleteFailures[stuck.name] = scripted::kNever;
+
+    CleanUp();
+
+    for (const PackagedFile& file : kPackagedFiles) {
+        EXPECT_EQ(os.Count(std::string("DeleteFile ") + file.name), &file == &stuck ? 3 : 1) << file.name;
+        EXPECT_EQ(os.IsFile(std::string(kWorkFolder) + "\\" + file.name), &file == &stuck) << file.name;
+    }
+    EXPECT_EQ(os.elapsedMs, 1500u);
+    EXPECT_EQ(os.Count("CloseHandle process"), 1);
+    EXPECT_EQ(os.Count("CloseHandle thread"), 1);
+    // The folder is still tried, and stays because the file is in it.
+    EXPECT_EQ(os.log.back(), std::string("RemoveFolder ") + kWorkFolder);
+    EXPECT_TRUE(os.IsFolder(kWorkFolder));
+    EXPECT_EQ(os.current, "D:\\Portable");
+}
+
+std::string StuckFileName(const ::testing::TestParamInfo<size_t>& info) {
+    const char* const files[] = {"Ssleay", "Libeay", "MainProgram", "LanguageFile"};
+    return files[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(CleanUp, StuckFileTest, ::testing::Range<size_t>(0, 4), StuckFileName);
+
+// --- what the main program did while the launcher waited ---
+
+class WhileRunningTest : public LauncherTest {};
+
+TEST_F(WhileRunningTest, FileTheProgramDeletedItselfCostsNoAttempt) {
+    os.whileRunning = [](scripted::State& machine) {
+        machine.nodes.erase(std::string(kWorkFolder) + "\\libeay32.dll");
+    };
+
+    RunLaunchSequence();
+
+    EXPECT_EQ(os.Count("DeleteFile libeay32.dll"), 0);
+    EXPECT_EQ(os.Events({"DeleteFile "}),
+              (std::vector<std::string>{"DeleteFile ssleay32.dll", "DeleteFile Quorvane.exe",
+                                        "DeleteFile ChineseSimplified.ini"}));
+    EXPECT_EQ(os.elapsedMs, 0u);
+    EXPECT_FALSE(os.IsFolder(kWorkFolder));
+}
+
+TEST_F(WhileRunningTest, FilesTheProgramAddedStayWithTheirFolder) {
+    os.whileRunning = [](scripted::State& machine) {
+        machine.AddFile(std::string(kWorkFolder) + "\\settings.dat", "saved");
+        machine.AddFolder(std::string(kWorkFolder) + "\\logs");
+    };
+
+    RunLaunchSequence();
+
+    EXPECT_EQ(os.Events({"DeleteFile "}).size(), 4u);
+    EXPECT_EQ(os.log.back(), std::string("RemoveFolder ") + kWorkFolder);
+    EXPECT_EQ(os.Below(kWorkFolder), (std::vector<std::string>{std::string(kWorkFolder) + "\\logs",
+                                                               std::string(kWorkFolder) + "\\settings.dat"}));
+    EXPECT_EQ(os.Content(std::string(kWorkFolder) + "\\settings.dat"), "saved");
+    EXPECT_EQ(os.current, "D:\\Portable");
+}
+
+}  // namespace

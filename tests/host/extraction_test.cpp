@@ -1,0 +1,347 @@
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "entry_extraction.h"
+#include "launcher_fixture.h"
+
+namespace {
+
+const char kFolder[] = "C:\\Temp\\W";
+const char kOldBytes[] = "old bytes, not from the store";
+
+class ExtractionTest : public LauncherTest {
+protected:
+    void SetUp() override {
+        LauncherTest::SetUp();
+        Enter(kFolder);
+    }
+
+    // The packaged files up to `count`, each with its entry's bytes.
+    void ExpectWritten(size_t count) const {
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(os.Content(kPackagedFiles[i].name), kPackagedFiles[i].bytes) << kPackagedFiles[i].name;
+        }
+    }
+};
+
+TEST_F(ExtractionTest, EmptyFolderGetsTheFourFilesInOrder) {
+    CString languageName;
+
+    EXPECT_TRUE(ExtractPackagedFiles(languageName));
+
+    EXPECT_EQ(std::string(languageName), kLanguageName);
+    ExpectWritten(4);
+    EXPECT_EQ(os.Below(kFolder).size(), 4u);
+    auto size = [](const char* bytes) { return std::to_string(std::string(bytes).size()); };
+    EXPECT_EQ(os.log, (std::vector<std::string>{
+                          "GetStatus ssleay32.dll", "FindEntry 131", "Open ssleay32.dll",
+                          "Write ssleay32.dll " + size(kSsleayBytes), "Close ssleay32.dll", "Release 131",
+                          "GetStatus libeay32.dll", "FindEntry 130", "Open libeay32.dll",
+                          "Write libeay32.dll " + size(kLibeayBytes), "Close libeay32.dll", "Release 130",
+                          // The main program is written whatever is there.
+                          "FindEntry 132", "Open Quorvane.exe", "Write Quorvane.exe " + size(kMainProgramBytes),
+                          "Close Quorvane.exe", "Release 132",
+                          "FindEntry 134", "Release 134",
+                          "GetStatus ChineseSimplified.ini", "FindEntry 129", "Open ChineseSimplified.ini",
+                          "Write ChineseSimplified.ini " + size(kLanguageFileBytes),
+                          "Close ChineseSimplified.ini", "Release 129"}));
+    EXPECT_TRUE(os.openFiles.empty());
+}
+
+// --- things present before the run ---
+
+enum class Kind { File, ReadOnlyFile, Folder };
+
+void Place(scripted::State& os, const std::string& name, Kind kind) {
+    if (kind == Kind::Folder) {
+        os.AddFolder(os.Resolve(name));
+    } else {
+        os.AddFile(name, kOldBytes, kind == Kind::ReadOnlyFile);
+    }
+}
+
+struct PresentCase {
+    const char* label;
+    size_t file;  // index into kPackagedFiles
+    Kind kind;
+};
+void PrintTo(const PresentCase& row, std::ostream* out) { *out << row.label; }
+
+const PresentCase kPresentCases[] = {
+    {"SsleayFile", 0, Kind::File},
+    {"SsleayReadOnlyFile", 0, Kind::ReadOnlyFile},
+    {"SsleayFolder", 0, Kind::Folder},
+    {"LibeayFile", 1, Kind::File},
+    {"LibeayFolder", 1, Kind::Folder},
+    {"LanguageFile", 3, Kind::File},
+    {"LanguageFolder", 3, Kind::Folder},
+};
+
+class PresentTest : public ExtractionTest, public ::testing::WithParamInterface<PresentCase> {};
+
+TEST_P(PresentTest, IsLeftUntouchedAndItsEntryNotLookedUp) {
+    const PackagedFile& present = kPackagedFiles[GetParam().file];
+    Place(os, present.name, GetParam().kind);
+    CString languageName;
+
+    EXPECT_TRUE(ExtractPackagedFiles(languageName));
+
+    EXPECT_EQ(std::string(languageName), kLanguageName);
+    EXPECT_EQ(os.Count("FindEntry " + std::to_string(present.id)), 0);
+    EXPECT_EQ(os.Count(std::string("Open ") + present.name), 0);
+    if (GetParam().kind == Kind::Folder) {
+        EXPECT_TRUE(os.IsFolder(present.name));
+    } else {
+        EXPECT_EQ(os.Content(present.name), kOldBytes);
+    }
+    for (const PackagedFile& other : kPackagedFiles) {
+        if (&other != &present) {
+            EXPECT_EQ(os.Content(other.name), other.bytes) << other.name;
+        }
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Extraction, PresentTest, ::testing::ValuesIn(kPresentCases), LabelName());
+
+struct MainProgramCase {
+    const char* label;
+    Kind kind;
+    bool replaced;
+};
+void PrintTo(const MainProgramCase& row, std::ostream* out) { *out << row.label; }
+
+const MainProgramCase kMainProgramCases[] = {
+    {"File", Kind::File, true},
+    {"ReadOnlyFile", Kind::ReadOnlyFile, false},
+    {"Folder", Kind::Folder, false},
+};
+
+class MainProgramPresentTest : public ExtractionTest, public ::testing::WithParamInterface<MainProgramCase> {};
+
+TEST_P(MainProgramPresentTest, IsAlwaysWrittenAfresh) {
+    const MainProgramCase& row = GetParam();
+    Place(os, "Quorvane.exe", row.kind);
+    CString languageName;
+
+    EXPECT_EQ(ExtractPackagedFiles(languageName), row.replaced);
+
+    EXPECT_EQ(os.Count("Open Quorvane.exe"), 1);
+    if (row.replaced) {
+        EXPECT_EQ(os.Content("Quorvane.exe"), kMainProgramBytes);
+        EXPECT_TRUE(Messages().empty());
+    } else {
+        EXPECT_EQ(Messages(), std::vector<std::string>{"MessageBox Failed to extract Quorvane.exe"});
+        EXPECT_EQ(os.Count("FindEntry 129"), 0);
+        if (row.kind == Kind::ReadOnlyFile) {
+            EXPECT_EQ(os.Content("Quorvane.exe"), kOldBytes);
+        }
+    }
+    ExpectEveryFoundEntryReleasedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Extraction, MainProgramPresentTest, ::testing::ValuesIn(kMainProgramCases), LabelName());
+
+// --- one failure at a time ---
+
+enum class Fault { EntryMissing, CreateFails, WriteFails, ShortWrite, CloseFails };
+const Fault kFaults[] = {Fault::EntryMissing, Fault::CreateFails, Fault::WriteFails, Fault::ShortWrite,
+                         Fault::CloseFails};
+const char* const kFaultNames[] = {"EntryMissing", "CreateFails", "WriteFails", "ShortWrite", "CloseFails"};
+const unsigned long kShortWriteBytes = 5;
+
+// What the failing file holds afterwards: whatever got written before the failure.
+std::string LeftInFile(const PackagedFile& file, Fault fault) {
+    switch (fault) {
+        case Fault::EntryMissing:
+        case Fault::CreateFails:
+            return "<absent>";
+        case Fault::WriteFails:
+            return "";
+        case Fault::ShortWrite:
+            return std::string(file.bytes, kShortWriteBytes);
+        case Fault::CloseFails:
+            return file.bytes;
+    }
+    return "?";
+}
+
+void Script(scripted::State& os, Payload& payload, const PackagedFile& file, Fault fault) {
+    switch (fault) {
+        case Fault::EntryMissing: payload.Remove(file.id); break;
+        case Fault::CreateFails: os.createFails.insert(file.name); break;
+        case Fault::WriteFails: os.writeFails.insert(file.name); break;
+        case Fault::ShortWrite: os.shortWrites[file.name] = kShortWriteBytes; break;
+        case Fault::CloseFails: os.closeFails.insert(file.name); break;
+    }
+}
+
+class FailureTest : public ExtractionTest, public ::testing::WithParamInterface<std::tuple<size_t, Fault>> {};
+
+TEST_P(FailureTest, ShowsThatFilesMessageAndTriesNothingFurther) {
+    const size_t index = std::get<0>(GetParam());
+    const PackagedFile& failing = kPackagedFiles[index];
+    const Fault fault = std::get<1>(GetParam());
+    Script(os, payload, failing, fault);
+    CString languageName("before");
+
+    EXPECT_FALSE(ExtractPackagedFiles(languageName));
+
+    EXPECT_EQ(std::string(languageName), "before");
+    EXPECT_EQ(Messages(), std::vector<std::string>{std::string("MessageBox ") + failing.message});
+    EXPECT_EQ(os.log.back(), std::string("MessageBox ") + failing.message);
+    ExpectWritten(index);
+    EXPECT_EQ(os.Content(failing.name), LeftInFile(failing, fault));
+    for (size_t later = index + 1; later < 4; ++later) {
+        const PackagedFile& file = kPackagedFiles[later];
+        EXPECT_EQ(os.Count("FindEntry " + std::to_string(file.id)), 0) << file.name;
+        EXPECT_EQ(os.Count(std::string("Open ") + file.name), 0) << file.name;
+        EXPECT_EQ(os.Content(file.name), "<absent>") << file.name;
+    }
+    if (index < 3) {
+        EXPECT_EQ(os.Count("FindEntry 134"), 0);
+    }
+    EXPECT_TRUE(os.openFiles.empty());
+    ExpectEveryFoundEntryReleasedOnce();
+}
+
+std::string FailureName(const ::testing::TestParamInfo<std::tuple<size_t, Fault>>& info) {
+    const char* const files[] = {"Ssleay", "Libeay", "MainProgram", "LanguageFile"};
+    return std::string(files[std::get<0>(info.param)]) + kFaultNames[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Extraction, FailureTest,
+                         ::testing::Combine(::testing::Range<size_t>(0, 4), ::testing::ValuesIn(kFaults)),
+                         FailureName);
+
+struct NoLanguageNameCase {
+    const char* label;
+    bool present;  // an entry of size 0 when present
+};
+void PrintTo(const NoLanguageNameCase& row, std::ostream* out) { *out << row.label; }
+
+const NoLanguageNameCase kNoLanguageNameCases[] = {
+    {"NameEntryMissing", false},
+    {"NameEntryEmpty", true},
+};
+
+class NoLanguageNameTest : public ExtractionTest, public ::testing::WithParamInterface<NoLanguageNameCase> {};
+
+TEST_P(NoLanguageNameTest, FailsWithTheLanguageMessageAfterTheOthers) {
+    if (GetParam().present) {
+        payload.Set(IDR_LANGUAGE_NAME, "");
+    } else {
+        payload.Remove(IDR_LANGUAGE_NAME);
+    }
+    CString languageName("before");
+
+    EXPECT_FALSE(ExtractPackagedFiles(languageName));
+
+    EXPECT_EQ(std::string(languageName), "before");
+    ExpectWritten(3);
+    EXPECT_EQ(os.Below(kFolder).size(), 3u);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"MessageBox Failed to extract language.ini"});
+    ExpectEveryFoundEntryReleasedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Extraction, NoLanguageNameTest, ::testing::ValuesIn(kNoLanguageNameCases), LabelName());
+
+// --- one entry ---
+
+struct EntryCase {
+    const char* label;
+    std::string bytes;
+    void (*script)(scripted::State&);
+    bool written;
+    std::string left;  // the file's content afterwards
+};
+void PrintTo(const EntryCase& row, std::ostream* out) { *out << row.label; }
+
+const char kBytes[] = "0123456789";
+
+const EntryCase kEntryCases[] = {
+    {"Written", kBytes, [](scripted::State&) {}, true, kBytes},
+    {"EmptyEntryGivesEmptyFile", "", [](scripted::State&) {}, true, ""},
+    {"ReplacesLongerFile", kBytes, [](scripted::State& os) { os.AddFile("out.bin", "much longer old content"); },
+     true, kBytes},
+    {"CreateFails", kBytes, [](scripted::State& os) { os.createFails.insert("out.bin"); }, false, "<absent>"},
+    {"ReadOnlyFileStays", kBytes, [](scripted::State& os) { os.AddFile("out.bin", "old", true); }, false, "old"},
+    {"WriteThrows", kBytes, [](scripted::State& os) { os.writeFails.insert("out.bin"); }, false, ""},
+    {"ShortWriteThrows", kBytes, [](scripted::State& os) { os.shortWrites["out.bin"] = 4; }, false, "0123"},
+    {"CloseThrows", kBytes, [](scripted::State& os) { os.closeFails.insert("out.bin"); }, false, kBytes},
+};
+
+class EntryTest : public ExtractionTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(EntryTest, GivesTrueOnlyForAFullWriteAndReleasesTheEntry) {
+    const EntryCase& row = GetParam();
+    payload.Set(IDR_SSLEAY, row.bytes);
+    row.script(os);
+    StoreEntry entry = FindEntry(IDR_SSLEAY);
+    ASSERT_TRUE(entry);
+    bool written = !row.written;
+
+    EXPECT_NO_THROW(written = ExtractEntry(entry, "out.bin"));
+
+    EXPECT_EQ(written, row.written);
+    EXPECT_EQ(os.Content("out.bin"), row.left);
+    EXPECT_EQ(os.Count("Release 131"), 1);
+    // A failed write still closes the file: no handle is left behind.
+    EXPECT_TRUE(os.openFiles.empty());
+    EXPECT_EQ(os.Count("Open out.bin"), 1);
+    if (os.Count("Write out.bin " + std::to_string(row.bytes.size())) == 1) {
+        EXPECT_EQ(os.Count("Close out.bin"), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Extraction, EntryTest, ::testing::ValuesIn(kEntryCases), LabelName());
+
+// --- the system's path limit ---
+
+struct PathLimitCase {
+    const char* label;
+    size_t folderLength;
+    size_t languageNameLength;
+    const char* message;  // null when everything is written
+};
+void PrintTo(const PathLimitCase& row, std::ostream* out) { *out << row.label; }
+
+// Full paths are "<folder>\<name>"; MAX_PATH (260) counts the NUL, so 259 is the longest.
+const PathLimitCase kPathLimitCases[] = {
+    {"SsleayFullPath259", 246, 5, nullptr},
+    {"SsleayFullPath260", 247, 5, "Failed to extract ssleay32.dll"},
+    {"LanguageFullPath259", 4, 254, nullptr},
+    {"LanguageFullPath260", 4, 255, "Failed to extract language.ini"},
+    {"LanguageNameOf260", 4, 260, "Failed to extract language.ini"},
+};
+
+class PathLimitTest : public ExtractionTest, public ::testing::WithParamInterface<PathLimitCase> {};
+
+TEST_P(PathLimitTest, FullPathsFrom260CharactersCannotBeWritten) {
+    const PathLimitCase& row = GetParam();
+    const std::string folder = "C:\\" + std::string(row.folderLength - 3, 'd');
+    const std::string language = std::string(row.languageNameLength - 4, 'n') + ".ini";
+    Enter(folder);
+    payload.Set(IDR_LANGUAGE_NAME, language);
+    CString languageName;
+
+    EXPECT_EQ(ExtractPackagedFiles(languageName), row.message == nullptr);
+
+    if (row.message) {
+        EXPECT_EQ(Messages(), std::vector<std::string>{std::string("MessageBox ") + row.message});
+        EXPECT_EQ(os.Content(language), "<absent>");
+    } else {
+        EXPECT_TRUE(Messages().empty());
+        EXPECT_EQ(os.Content(language), kLanguageFileBytes);
+    }
+    if (row.folderLength > 4) {
+        EXPECT_EQ(os.Below(folder).size(), row.message ? 0u : 4u);
+    } else {
+        ExpectWritten(3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Extraction, PathLimitTest, ::testing::ValuesIn(kPathLimitCases), LabelName());
+
+}  // namespace

@@ -1,0 +1,129 @@
+#pragma once
+
+// The fixture every launcher test starts from: a fresh scripted machine, and a store serving a
+// known payload whose lookups and releases go into the machine's log.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "afx_app.h"
+#include "launcher_app.h"
+#include "payload_ids.h"
+#include "payload_table.h"
+#include "scripted_platform.h"
+
+// Contents that differ from each other and from the built-in table, so a file that got another
+// entry's bytes shows.
+const char kSsleayBytes[] = "MZ ssleay test bytes";
+const char kLibeayBytes[] = "MZ libeay test bytes, longer";
+const char kMainProgramBytes[] = "MZ main program test bytes";
+const char kLanguageFileBytes[] = "[Info]\r\nLanguage=test\r\n";
+const char kLanguageName[] = "ChineseSimplified.ini";
+
+// The four packaged files in the order they are extracted.
+struct PackagedFile {
+    const char* name;
+    unsigned short id;
+    const char* bytes;
+    const char* message;
+};
+const PackagedFile kPackagedFiles[] = {
+    {"ssleay32.dll", IDR_SSLEAY, kSsleayBytes, "Failed to extract ssleay32.dll"},
+    {"libeay32.dll", IDR_LIBEAY, kLibeayBytes, "Failed to extract libeay32.dll"},
+    {"Quorvane.exe", IDR_MAIN_PROGRAM, kMainProgramBytes, "Failed to extract Quorvane.exe"},
+    {kLanguageName, IDR_LANGUAGE_FILE, kLanguageFileBytes, "Failed to extract language.ini"},
+};
+
+// The entry table the store serves; every change is served at once.
+class Payload {
+public:
+    Payload() {
+        Set(IDR_SSLEAY, kSsleayBytes);
+        Set(IDR_LIBEAY, kLibeayBytes);
+        Set(IDR_MAIN_PROGRAM, kMainProgramBytes);
+        Set(IDR_LANGUAGE_FILE, kLanguageFileBytes);
+        Set(IDR_LANGUAGE_NAME, std::string(kLanguageName, sizeof kLanguageName));  // with its NUL
+    }
+
+    void Serve(TableObserver* observer) {
+        observer_ = observer;
+        Install();
+    }
+    void Set(unsigned short id, const std::string& bytes) {
+        std::string& kept = owned_[id];
+        kept = bytes;
+        entries_[id] = TableEntry{id, kept.data(), static_cast<unsigned long>(kept.size())};
+        Install();
+    }
+    // Serves bytes the test owns, for entries whose neighbourhood in memory matters.
+    void SetRaw(unsigned short id, const void* bytes, unsigned long size) {
+        entries_[id] = TableEntry{id, bytes, size};
+        Install();
+    }
+    void Remove(unsigned short id) {
+        entries_.erase(id);
+        Install();
+    }
+
+private:
+    void Install() {
+        if (!observer_) return;
+        table_.clear();
+        for (const auto& entry : entries_) table_.push_back(entry.second);
+        UseEntryTable(table_.data(), table_.size(), observer_);
+    }
+
+    TableObserver* observer_ = nullptr;
+    std::map<unsigned short, std::string> owned_;
+    std::map<unsigned short, TableEntry> entries_;
+    std::vector<TableEntry> table_;
+};
+
+class LauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scripted::Attach(&os);
+        payload.Serve(&os);
+        // Messages reach the scripted DoMessageBox through the launcher's application object.
+        ASSERT_EQ(AfxGetApp(), &theLauncherApp);
+    }
+    void TearDown() override {
+        UseEntryTable(nullptr, 0);
+        scripted::Attach(nullptr);
+    }
+
+    // Makes `path` an existing folder and the current directory, without a logged call.
+    void Enter(const std::string& path) {
+        os.AddFolder(path);
+        os.current = os.Resolve(path);
+    }
+
+    std::vector<std::string> Messages() const { return os.Events({"MessageBox "}); }
+
+    // Every entry that was found was released exactly once.
+    void ExpectEveryFoundEntryReleasedOnce() const {
+        for (const auto& found : os.finds) {
+            EXPECT_EQ(found.second, 1) << "entry " << found.first << " found more than once";
+            auto released = os.releases.find(found.first);
+            EXPECT_EQ(released == os.releases.end() ? 0 : released->second, found.second)
+                << "entry " << found.first;
+        }
+        for (const auto& released : os.releases) {
+            EXPECT_TRUE(os.finds.count(released.first)) << "entry " << released.first << " released unfound";
+        }
+    }
+
+    scripted::State os;
+    Payload payload;
+};
+
+// Names parameterised cases after their row's label.
+struct LabelName {
+    template <class Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+        return info.param.label;
+    }
+};

@@ -1,0 +1,102 @@
+#include <set>
+#include <string>
+#include <vector>
+
+#include "launcher_fixture.h"
+#include "main_program_run.h"
+
+namespace {
+
+struct CommandLineCase {
+    std::string label;
+    std::string launcher;  // the launcher's executable path
+    std::string workFolder;
+    std::string commandLine;
+};
+void PrintTo(const CommandLineCase& row, std::ostream* out) { *out << row.label; }
+
+std::string Deep(const char* root, int levels) {
+    std::string path = root;
+    for (int i = 0; i < levels; ++i) path += "level" + std::to_string(i) + "\\";
+    return path;
+}
+
+std::vector<CommandLineCase> CommandLineCases() {
+    const std::string longWork = "C:\\" + std::string(150, 't') + "\\0f8fad5b-d9cb-469f-a165-70867728950e";
+    const std::string deepLauncher = Deep("D:\\", 20);
+    return {
+        {"LauncherInFolder", "D:\\Portable\\Start.exe", "C:\\Temp\\W", "C:\\Temp\\W\\Quorvane.exe D:\\Portable\\"},
+        {"LauncherAtDriveRoot", "D:\\Start.exe", "C:\\Temp\\W", "C:\\Temp\\W\\Quorvane.exe D:\\"},
+        // No quotes around a folder with a blank: the main program takes the rest of the line.
+        {"BlankInFolder", "D:\\My Tools\\Start.exe", "C:\\Temp\\W", "C:\\Temp\\W\\Quorvane.exe D:\\My Tools\\"},
+        {"EmptyWorkFolder", "D:\\Portable\\Start.exe", "", "\\Quorvane.exe D:\\Portable\\"},
+        {"LongerThan259", deepLauncher + "Start.exe", longWork, longWork + "\\Quorvane.exe " + deepLauncher},
+    };
+}
+
+class CommandLineTest : public LauncherTest, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CommandLineTest, StartsTheWorkFoldersMainProgramWithTheLauncherFolder) {
+    const CommandLineCase& row = GetParam();
+    os.modulePath = row.launcher;
+    ProcessHandles mainProgram;
+
+    EXPECT_TRUE(RunMainProgram(row.workFolder.c_str(), mainProgram));
+
+    EXPECT_EQ(os.startedProgram, row.workFolder + "\\Quorvane.exe");
+    EXPECT_EQ(os.startedCommandLine, row.commandLine);
+    EXPECT_EQ(std::string(BuildCommandLine(row.workFolder.c_str(), GetLauncherFolder())), row.commandLine);
+    // The handles stay with the caller, who closes them after the clean-up's deletes.
+    EXPECT_EQ(os.Events({"CreateProcess ", "Wait", "CloseHandle "}),
+              (std::vector<std::string>{"CreateProcess " + os.startedProgram + " | " + row.commandLine, "Wait"}));
+    EXPECT_EQ(mainProgram.process.get(), scripted::kProcessHandle);
+    EXPECT_EQ(mainProgram.thread.get(), scripted::kThreadHandle);
+}
+
+INSTANTIATE_TEST_SUITE_P(MainProgram, CommandLineTest, ::testing::ValuesIn(CommandLineCases()),
+                         [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.label; });
+
+class MainProgramRunTest : public LauncherTest {};
+
+TEST_F(MainProgramRunTest, ProgramThatCannotStartIsNotWaitedFor) {
+    os.processStartFails = true;
+    ProcessHandles mainProgram;
+
+    EXPECT_FALSE(RunMainProgram("C:\\Temp\\W", mainProgram));
+
+    EXPECT_EQ(os.Count("Wait"), 0);
+    EXPECT_FALSE(mainProgram.process.is_valid());
+    EXPECT_FALSE(mainProgram.thread.is_valid());
+    EXPECT_TRUE(os.Events({"CloseHandle "}).empty());
+}
+
+struct LauncherFolderCase {
+    const char* label;
+    const char* path;
+    std::set<unsigned char> leadBytes;
+    const char* folder;
+};
+void PrintTo(const LauncherFolderCase& row, std::ostream* out) { *out << row.label; }
+
+const LauncherFolderCase kLauncherFolderCases[] = {
+    {"Folder", "D:\\Portable\\Start.exe", {}, "D:\\Portable\\"},
+    {"NoBackslashTakenWhole", "Start.exe", {}, "Start.exe"},
+    {"TrailByteBeforeRealBackslash", "C:\\A\x81\x5C" "B\\Start.exe", {0x81}, "C:\\A\x81\x5C" "B\\"},
+    // The 0x5C closest to the file name is a trail byte, so the folder ends one level up.
+    {"TrailByteIsLastBackslashLike", "C:\\dir\\x\x81\x5Cname.exe", {0x81}, "C:\\dir\\"},
+    // The same bytes in a single-byte code page: 0x5C there is a backslash.
+    {"SingleByteCodePage", "C:\\dir\\x\x81\x5Cname.exe", {}, "C:\\dir\\x\x81\x5C"},
+};
+
+class LauncherFolderTest : public LauncherTest, public ::testing::WithParamInterface<LauncherFolderCase> {};
+
+TEST_P(LauncherFolderTest, EndsAtTheLastRealBackslash) {
+    os.modulePath = GetParam().path;
+    os.leadBytes = GetParam().leadBytes;
+
+    EXPECT_EQ(std::string(GetLauncherFolder()), GetParam().folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(MainProgram, LauncherFolderTest, ::testing::ValuesIn(kLauncherFolderCases), LabelName());
+
+}  // namespace

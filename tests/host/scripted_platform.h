@@ -1,0 +1,101 @@
+#pragma once
+
+// A scripted Windows for the host build: the platform functions the launcher calls act on an
+// in-memory file system and a few scripted answers, and every call goes into an event log, so a
+// test can say exactly what the launcher asked of the system and in which order.
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "payload_table.h"
+
+namespace scripted {
+
+// The handles StartProcess gives; CloseOsHandle tells them apart by value.
+void* const kProcessHandle = reinterpret_cast<void*>(0x1000);
+void* const kThreadHandle = reinterpret_cast<void*>(0x2000);
+
+// A delete that is never allowed to succeed.
+const int kNever = -1;
+
+struct Node {
+    bool folder = false;
+    bool readOnly = false;
+    std::string bytes;
+};
+
+class State : public TableObserver {
+public:
+    State();
+
+    // --- the machine ---
+    std::map<std::string, Node> nodes;  // by full path, folders without a trailing backslash
+    std::string current = "C:\\Start";  // the directory the launcher was started in
+    std::string tempPath = "C:\\Users\\u\\Temp\\";
+    std::string modulePath = "D:\\Portable\\Start.exe";
+    std::set<unsigned char> leadBytes;
+    std::string uuidText = "0f8fad5b-d9cb-469f-a165-70867728950e";
+
+    // --- scripted failures ---
+    bool uuidGenerationFails = false;
+    bool uuidTextFails = false;
+    bool tempPathUnavailable = false;
+    std::set<std::string> setCurrentFolderFails;  // full paths, compared without trailing backslash
+    bool createFolderFails = false;
+    std::set<std::string> createFails;  // names as given to CFile::Open
+    std::set<std::string> writeFails;
+    std::map<std::string, unsigned long> shortWrites;  // name -> bytes written before the throw
+    std::set<std::string> closeFails;
+    std::map<std::string, int> deleteFailures;  // name -> failing attempts left, or kNever
+    bool processStartFails = false;
+
+    // Runs inside WaitForProcessEnd: what the main program does while the launcher waits.
+    std::function<void(State&)> whileRunning;
+
+    // --- what happened ---
+    std::vector<std::string> log;
+    unsigned long long elapsedMs = 0;  // the fake clock, advanced only by Pause
+    std::string startedProgram;
+    std::string startedCommandLine;
+    std::string startedInDirectory;
+    std::map<unsigned short, int> finds;     // found entries by id
+    std::map<unsigned short, int> releases;  // released entries by id
+
+    // --- helpers for tests ---
+    // The full path that `name` means in the current directory, without a trailing backslash
+    // (except for a drive root); empty for an empty name.
+    std::string Resolve(const std::string& name) const;
+    void AddFolder(const std::string& path);
+    void AddFile(const std::string& path, const std::string& bytes, bool readOnly = false);
+    bool IsFile(const std::string& path) const;
+    bool IsFolder(const std::string& path) const;
+    // The bytes of a file, relative names resolved like the launcher's; "<absent>" otherwise.
+    std::string Content(const std::string& name) const;
+    // Full paths of everything below `folder`.
+    std::vector<std::string> Below(const std::string& folder) const;
+    // The log entries that start with one of `prefixes`, in order.
+    std::vector<std::string> Events(const std::vector<std::string>& prefixes) const;
+    int Count(const std::string& event) const;
+
+    // TableObserver
+    void OnFindEntry(unsigned short id, bool found) override;
+    void OnReleaseEntry(unsigned short id) override;
+
+    // The open files by fake handle: resolved path and the name the launcher used.
+    struct OpenFile {
+        std::string path;
+        std::string name;
+    };
+    std::map<void*, OpenFile> openFiles;
+    unsigned nextFileHandle = 0x10000;
+    std::map<std::string, int> deleteAttempts;
+};
+
+// The state the platform functions act on; a test fixture points it at a fresh one.
+State& Current();
+void Attach(State* state);
+
+}  // namespace scripted

@@ -1,0 +1,79 @@
+#include <string>
+#include <vector>
+
+#include "launcher_fixture.h"
+#include "work_folder.h"
+#include "work_folder_faults.h"
+
+namespace {
+
+class WorkFolderTest : public LauncherTest {};
+
+TEST_F(WorkFolderTest, SuccessGivesTempPathPlusUuidAndEntersIt) {
+    const CString workFolder = MakeWorkFolder();
+
+    const std::string path = static_cast<const char*>(workFolder);
+    EXPECT_EQ(path, kWorkFolder);
+    // The temporary path brings the separator; exactly the 36 characters of the UUID follow.
+    EXPECT_EQ(path.size(), os.tempPath.size() + 36);
+    EXPECT_NE(path.back(), '\\');
+    EXPECT_EQ(os.current, kWorkFolder);
+    EXPECT_TRUE(os.IsFolder(kWorkFolder));
+    EXPECT_TRUE(os.Below(kWorkFolder).empty());
+    // Created by its bare name while the temporary folder is current.
+    EXPECT_EQ(os.Events({"SetCurrentFolder ", "CreateFolder "}),
+              (std::vector<std::string>{"SetCurrentFolder C:\\Users\\u\\Temp\\",
+                                        "CreateFolder 0f8fad5b-d9cb-469f-a165-70867728950e",
+                                        std::string("SetCurrentFolder ") + kWorkFolder}));
+}
+
+class WorkFolderFaultTest : public LauncherTest, public ::testing::WithParamInterface<WorkFolderFault> {};
+
+TEST_P(WorkFolderFaultTest, GivesEmptyAndLeavesNoFolderBehind) {
+    const WorkFolderFault& fault = GetParam();
+    fault.script(os);
+    const std::string start = os.current;
+    const std::vector<std::string> before = os.Below(kTempFolder);
+
+    const CString workFolder = MakeWorkFolder();
+
+    EXPECT_TRUE(workFolder.IsEmpty());
+    EXPECT_EQ(os.current, fault.leftIn == LeftIn::Start ? start : std::string(kTempFolder));
+    std::vector<std::string> expected = before;
+    if (fault.emptyFolderStays) expected.push_back(kWorkFolder);
+    EXPECT_EQ(os.Below(kTempFolder), expected);
+    EXPECT_TRUE(Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, WorkFolderFaultTest, ::testing::ValuesIn(kWorkFolderFaults), LabelName());
+
+struct UniqueNameCase {
+    const char* label;
+    bool generationFails;
+    bool textFails;
+    bool expected;
+    const char* name;
+};
+void PrintTo(const UniqueNameCase& row, std::ostream* out) { *out << row.label; }
+
+const UniqueNameCase kUniqueNameCases[] = {
+    {"Generated", false, false, true, "0f8fad5b-d9cb-469f-a165-70867728950e"},
+    {"GenerationFails", true, false, false, "unchanged"},
+    {"TextFails", false, true, false, "unchanged"},
+};
+
+class UniqueNameTest : public LauncherTest, public ::testing::WithParamInterface<UniqueNameCase> {};
+
+TEST_P(UniqueNameTest, GivesTheUuidTextOrLeavesTheNameAlone) {
+    const UniqueNameCase& row = GetParam();
+    os.uuidGenerationFails = row.generationFails;
+    os.uuidTextFails = row.textFails;
+    CString name("unchanged");
+
+    EXPECT_EQ(CreateUniqueName(name), row.expected);
+    EXPECT_EQ(std::string(name), row.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, UniqueNameTest, ::testing::ValuesIn(kUniqueNameCases), LabelName());
+
+}  // namespace

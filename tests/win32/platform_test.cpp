@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "afx_file.h"
+#include "entry_extraction.h"
+#include "clean_up.h"
+#include "file_system.h"
+#include "main_program_run.h"
+#include "process.h"
+#include "scratch_folder.h"
+#include "work_folder.h"
+
+namespace {
+
+std::string CurrentDirectory() {
+    char buffer[MAX_PATH * 4];
+    DWORD length = GetCurrentDirectoryA(sizeof buffer, buffer);
+    return std::string(buffer, length);
+}
+
+// A folder chain under the scratch folder whose full path has exactly `length` characters.
+std::string MakeFolderOfLength(const std::string& base, size_t length) {
+    std::string path = base;
+    EXPECT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path;
+    while (path.size() < length) {
+        size_t room = length - path.size() - 1;  // one for the separator
+        std::string part(room > 100 ? 100 : room, 'd');
+        if (room > 100 && room - 100 < 2) part.resize(room - 2);  // leave room for a last part
+        path += "\\" + part;
+        EXPECT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path.size();
+    }
+    EXPECT_EQ(path.size(), length);
+    return path;
+}
+
+TEST(PresenceTest, FilesFoldersAndWildcardsArePresent) {
+    ScratchFolder scratch;
+    ScratchFolder::WriteFile("ssleay32.dll", "any content");
+    ASSERT_TRUE(CreateDirectoryA("libeay32.dll", nullptr));
+    struct Case {
+        const char* name;
+        bool present;
+    } cases[] = {
+        {"ssleay32.dll", true},
+        {"SSLEAY32.DLL", true},   // names are matched as the file system does
+        {"libeay32.dll", true},   // a folder counts
+        {"*.dll", true},          // a wildcard matches what is there
+        {"ssleay3?.dll", true},
+        {"*.exe", false},
+        {"Quorvane.exe", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileIsPresent(c.name), c.present);
+    }
+}
+
+TEST(PresenceTest, NamesAndFullPathsOfMaxPathAreAbsentAndCannotBeWritten) {
+    ScratchFolder scratch;
+    const std::string longName(CFile::maxPath, 'n');
+    EXPECT_FALSE(FileIsPresent(longName.c_str()));
+    CFile file;
+    EXPECT_FALSE(file.Open(longName.c_str(), CFile::modeCreate | CFile::modeWrite));
+
+    // The full path of "ssleay32.dll" in a folder of 247 characters has 260 characters.
+    const std::string name = "ssleay32.dll";
+    for (size_t fullLength : {size_t(CFile::maxPath) - 1, size_t(CFile::maxPath)}) {
+        SCOPED_TRACE(fullLength);
+        const std::string folder = MakeFolderOfLength(scratch.path() + "\\f" + std::to_string(fullLength),
+                                                      fullLength - name.size() - 1);
+        ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+        const bool fits = fullLength < size_t(CFile::maxPath);
+        CFile target;
+        EXPECT_EQ(target.Open(name.c_str(), CFile::modeCreate | CFile::modeWrite), fits);
+        if (fits) target.Close();
+        EXPECT_EQ(FileIsPresent(name.c_str()), fits);
+        ASSERT_TRUE(SetCurrentDirectoryA(scratch.path().c_str()));
+    }
+}
+
+TEST(FileTest, CreateReplacesAPresentFileAndRefusesOneInUse) {
+    ScratchFolder scratch;
+    ScratchFolder::WriteFile("Quorvane.exe", std::string(5000, 'x'));
+    CFile file;
+    ASSERT_TRUE(file.Open("Quorvane.exe", CFile::modeCreate | CFile::modeWrite));
+    file.Write("MZ new", 6);
+    file.Close();
+    EXPECT_EQ(ScratchFolder::ReadFile("Quorvane.exe"), "MZ new");
+
+    HANDLE user = CreateFileA("Quorvane.exe", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(user, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(file.Open("Quorvane.exe", CFile::modeCreate | CFile::modeWrite));
+    CloseHandle(user);
+    EXPECT_EQ(ScratchFolder::ReadFile("Quorvane.exe"), "MZ new");
+}
+
+TEST(FileTest, CreateRefusesAReadOnlyFile) {
+    ScratchFolder scratch;
+    ScratchFolder::WriteFile("Quorvane.exe", "MZ old");
+    ASSERT_TRUE(SetFileAttributesA("Quorvane.exe", FILE_ATTRIBUTE_READONLY));
+    HANDLE probe = CreateFileA("Quorvane.exe", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        GTEST_SKIP() << "read-only files are writable here (Wine maps them to Unix modes, which root ignores)";
+    }
+    CFile file;
+    EXPECT_FALSE(file.Open("Quorvane.exe", CFile::modeCreate | CFile::modeWrite));
+    EXPECT_EQ(ScratchFolder::ReadFile("Quorvane.exe"), "MZ old");
+}
+
+TEST(FileTest, AFileOpenForWritingIsSharedWithNobody) {
+    ScratchFolder scratch;
+    CFile file;
+    ASSERT_TRUE(file.Open("ssleay32.dll", CFile::modeCreate | CFile::modeWrite));
+    HANDLE other = CreateFileA("ssleay32.dll", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    file.Close();
+}
+
+TEST(FileTest, WriteToAFileOpenedWithoutWriteAccessThrows) {
+    ScratchFolder scratch;
+    ScratchFolder::WriteFile("x.bin", "abc");
+    CFile file;
+    ASSERT_TRUE(file.Open("x.bin", 0));
+    EXPECT_THROW(file.Write("def", 3), CFileException);
+    EXPECT_NO_THROW(file.Close());
+}
+
+TEST(UniqueNameTest, TextFormIsLowerCaseHexWithFourHyphens) {
+    CString first, second;
+    ASSERT_TRUE(CreateUniqueName(first));
+    ASSERT_TRUE(CreateUniqueName(second));
+    EXPECT_NE(std::string(first), std::string(second));
+    for (const CString* name : {&first, &second}) {
+        const std::string text(*name);
+        SCOPED_TRACE(text);
+        ASSERT_EQ(text.size(), 36u);
+        for (size_t i = 0; i < text.size(); ++i) {
+            const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+            if (hyphen) {
+                EXPECT_EQ(text[i], '-') << i;
+            } else {
+                EXPECT_TRUE((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f')) << i;
+            }
+        }
+    }
+}
+
+TEST(WorkFolderTest, IsANewFolderInTheTemporaryFolderAndTheCurrentDirectory) {
+    const std::string start = CurrentDirectory();
+    CString temp;
+    ASSERT_TRUE(GetTempFolderPath(temp));
+    ASSERT_EQ(std::string(temp).back(), '\\');
+    const std::string work(MakeWorkFolder());
+    ASSERT_EQ(work.size(), std::string(temp).size() + 36);
+    EXPECT_EQ(work.substr(0, std::string(temp).size()), std::string(temp));
+    EXPECT_EQ(CurrentDirectory(), work);
+    const DWORD attributes = GetFileAttributesA(work.c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+    SetCurrentDirectoryA(start.c_str());
+    EXPECT_TRUE(RemoveFolder(work.c_str()));
+}
+
+TEST(LauncherFolderTest, IsTheExecutablesFolderWithItsBackslash) {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string expected = path;
+    expected.erase(expected.rfind('\\') + 1);
+    EXPECT_EQ(std::string(GetLauncherFolder()), expected);
+}
+
+TEST(ProcessTest, StartsAProgramAndWaitsForItsEnd) {
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, MAX_PATH);
+    const std::string program = std::string(system) + "\\cmd.exe";
+    std::string commandLine = "cmd.exe /c exit 7";
+    ProcessHandles started;
+    ASSERT_TRUE(StartProcess(program.c_str(), &commandLine[0], started));
+    ASSERT_TRUE(started.process.is_valid());
+    ASSERT_TRUE(started.thread.is_valid());
+    WaitForProcessEnd(started.process);
+    DWORD status = 0;
+    ASSERT_TRUE(GetExitCodeProcess(started.process.get(), &status));
+    EXPECT_EQ(status, 7u);
+}
+
+TEST(ProcessTest, ProgramsThatAreMissingOrNoProgramDoNotStart) {
+    ScratchFolder scratch;
+    ScratchFolder::WriteFile("Quorvane.exe", "This file is no program.");
+    for (const char* name : {"missing.exe", "Quorvane.exe"}) {
+        SCOPED_TRACE(name);
+        const std::string program = scratch.path() + "\\" + name;
+        std::string commandLine = program + " arg";
+        ProcessHandles started;
+        EXPECT_FALSE(StartProcess(program.c_str(), &commandLine[0], started));
+        EXPECT_FALSE(started.process.is_valid());
+        EXPECT_FALSE(started.thread.is_valid());
+    }
+}
+
+TEST(DeleteTest, AFileHeldOpenStaysAfterThreeAttemptsAndGoesOnceReleased) {
+    ScratchFolder scratch;
+    ScratchFolder::WriteFile("libeay32.dll", "held");
+    HANDLE held = CreateFileA("libeay32.dll", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const DWORD before = GetTickCount();
+    DeleteExtractedFile("libeay32.dll");
+    const DWORD waited = GetTickCount() - before;
+    EXPECT_TRUE(ScratchFolder::Exists("libeay32.dll"));
+    EXPECT_GE(waited, 1400u) << "three pauses of 500 ms";
+    CloseHandle(held);
+    DeleteExtractedFile("libeay32.dll");
+    EXPECT_FALSE(ScratchFolder::Exists("libeay32.dll"));
+}
+
+TEST(RemoveFolderTest, TheCurrentDirectoryAndAFolderWithContentStay) {
+    ScratchFolder scratch;
+    ASSERT_TRUE(CreateFolder("work"));
+    ASSERT_TRUE(SetCurrentFolder("work"));
+    const std::string work = CurrentDirectory();
+    EXPECT_FALSE(RemoveFolder(work.c_str()));
+    ScratchFolder::WriteFile("left.txt", "x");
+    ASSERT_TRUE(SetCurrentFolder(scratch.path().c_str()));
+    EXPECT_FALSE(RemoveFolder(work.c_str()));
+    ASSERT_TRUE(DeleteNamedFile("work\\left.txt"));
+    EXPECT_TRUE(RemoveFolder(work.c_str()));
+    EXPECT_FALSE(CreateFolder(scratch.path().c_str())) << "an existing folder is not made again";
+}
+
+}  // namespace

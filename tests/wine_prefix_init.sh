@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Makes the build tree's Wine prefix ready for the tests: created once, no Mono or Gecko
+# prompts, and the wineserver left running so that each test's processes start fast.
+set -euo pipefail
+: "${WINEPREFIX:?WINEPREFIX must name the Wine prefix in the build tree}"
+export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$WINEPREFIX"
+    wineboot --init >/dev/null 2>&1
+fi
+wineserver -w
+echo "Wine prefix ready: $WINEPREFIX"
