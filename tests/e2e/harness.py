@@ -27,6 +27,7 @@ PAYLOAD = {
 PAYLOAD_NAMES = list(PAYLOAD)
 PROBE_HELPER = PAYLOAD["Quorvane.exe"]
 RUNS_DIR = BUILD_DIR / "e2e-runs"
+ARTIFACTS_DIR = Path(os.environ.get("ARTIFACTS_DIR", BUILD_DIR / "artifacts"))
 UUID_NAME = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
 MSGBOX_TRACE = re.compile(r'trace:msgbox:MSGBOX_OnInit L"(.*)"')
 
@@ -119,20 +120,26 @@ def find_window(display, caption, timeout=20.0):
 
 
 def run_launcher(exe, display, extra_env=None, cwd=None, timeout=120, box_caption=None,
-                 on_box=None, program=None, at_exit=None):
+                 on_box=None, program=None, at_exit=None, temp=None, args=()):
     """Runs `exe` under Wine, closing every message box that appears.
 
-    `program` is the Wine path to start it by, when not its Unix path; `box_caption` is the
+    `program` is the Wine path to start it by, when not its Unix path, and `args` its arguments; `box_caption` is the
     caption expected on a box (the executable's name without extension); `on_box(window_id)`
     may look at a box before it is closed; `at_exit()` runs the moment the launcher has ended
-    (processes it left running may keep its output open for longer).
+    (processes it left running may keep its output open for longer). `temp` (a Wine path
+    without blanks) is the temporary folder to give the launcher: Wine takes a process's TEMP
+    from its Windows parent, so the launcher is then started through cmd.
     """
     exe = Path(exe)
     caption = box_caption or exe.stem
     env = base_env(display.name)
     env.update(extra_env or {})
     started = time.monotonic()
-    process = subprocess.Popen(["wine", program or str(exe)], cwd=str(cwd or exe.parent), env=env,
+    command = ["wine", program or str(exe), *args]
+    if temp is not None:
+        command = ["wine", "cmd.exe", "/c", 'set TMP=%s&& set TEMP=%s&& start /wait "" %s'
+                   % (temp, temp, program or to_windows(exe))]
+    process = subprocess.Popen(command, cwd=str(cwd or exe.parent), env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                                errors="replace")
     stderr = process.stderr

@@ -1,0 +1,342 @@
+"""The launcher under faults and load: what the user sees, what stays on disk, the exit status."""
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+from pathlib import Path
+
+from harness import (ARTIFACTS_DIR, LAUNCHER, PAYLOAD, PAYLOAD_NAMES, LauncherTestCase, base_env,
+                     find_window, read_report, run_launcher, to_unix, to_windows, work_folders)
+
+SATELLITE_WITHOUT_ENTRIES = Path(os.environ["SATELLITE_WITHOUT_ENTRIES"])
+SATELLITE_WITH_ENTRIES = Path(os.environ["SATELLITE_WITH_ENTRIES"])
+SATELLITE_LANGUAGE_FILE = Path(os.environ["SATELLITE_LANGUAGE_FILE"])
+MARKER_DLL = Path(os.environ["MARKER_DLL"])
+UNHARDENED_EXE = Path(os.environ["UNHARDENED_EXE"])
+MESSAGES = {
+    "ssleay32.dll": "Failed to extract ssleay32.dll",
+    "libeay32.dll": "Failed to extract libeay32.dll",
+    "Quorvane.exe": "Failed to extract Quorvane.exe",
+    "ChineseSimplified.ini": "Failed to extract language.ini",
+}
+PAGE = 4096
+
+
+def pages(size):
+    return (size + PAGE - 1) // PAGE
+
+
+def is_root():
+    return os.geteuid() == 0
+
+
+class Mount:
+    """A small tmpfs of the test's own; unmounted again at the end."""
+
+    def __init__(self, test, path, options):
+        path.mkdir(parents=True, exist_ok=True)
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", str(path)],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            reason = "cannot mount a tmpfs here: " + done.stderr.strip()
+            if os.environ.get("CI"):
+                test.fail(reason)
+            test.skipTest(reason)
+        test.addCleanup(subprocess.run, ["umount", "-l", str(path)], capture_output=True)
+
+
+class StartDirectoryCase(LauncherTestCase):
+    """Runs the launcher from a start directory of its own, to see that nothing lands there."""
+
+    def setUp(self):
+        super().setUp()
+        self.start = self.dir / "start"
+        self.launcher = self.place_launcher(folder=self.start)
+
+    def assertStartDirectoryUntouched(self):
+        self.assertFolderHolds(self.start, [self.launcher.name])
+
+
+class TemporaryFolderFaults(StartDirectoryCase):
+    def run_with_temp(self, temp_unix):
+        env, report = self.probe_env()
+        run = run_launcher(self.launcher, self.display, env, cwd=self.start, temp=to_windows(temp_unix))
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.messages, [], "no message")
+        self.assertFalse(report.exists(), "nothing started")
+        self.assertStartDirectoryUntouched()
+        self.assertEqual(self.new_work_folders(), [])
+
+    def test_missing(self):
+        missing = self.dir / "no-such-folder"
+        self.run_with_temp(missing)
+        self.assertFalse(missing.exists())
+
+    def test_a_file(self):
+        file = self.dir / "temp-is-a-file"
+        file.write_bytes(b"not a folder")
+        self.run_with_temp(file)
+        self.assertEqual(file.read_bytes(), b"not a folder")
+
+    def test_cannot_be_written(self):
+        temp = self.dir / "read-only-temp"
+        if is_root():
+            Mount(self, temp, "ro,size=64k")  # root writes through any mode bits
+        else:
+            temp.mkdir()
+            temp.chmod(0o555)
+            self.addCleanup(temp.chmod, 0o755)
+        self.run_with_temp(temp)
+        self.assertFolderHolds(temp, [])
+
+
+class DeepTemporaryFolder(StartDirectoryCase):
+    def deep_folder(self, windows_length):
+        """A new folder whose Wine path has `windows_length` characters."""
+        folder = Path(tempfile.mkdtemp(prefix="deep-", dir=self.dir))
+        while len(to_windows(folder)) < windows_length:
+            room = windows_length - len(to_windows(folder)) - 1
+            part = "d" * min(room, 200)
+            if room > 200 and room - 200 < 2:
+                part = part[:-2]
+            folder = folder / part
+            folder.mkdir()
+        self.assertEqual(len(to_windows(folder)), windows_length)
+        return folder
+
+    def test_full_path_of_260_characters_cannot_be_written(self):
+        # The temporary folder (with its backslash), the 36-character folder name, a backslash
+        # and "ssleay32.dll" make the full path of the first file. At 259 characters the
+        # twelve-character names fit, and the longer language file's name does not.
+        cases = [
+            (259, ["ssleay32.dll", "libeay32.dll", "Quorvane.exe"], "Failed to extract language.ini"),
+            (260, [], "Failed to extract ssleay32.dll"),
+        ]
+        for full_length, written, message in cases:
+            with self.subTest(full_path_length=full_length):
+                temp = self.deep_folder(full_length - len("ssleay32.dll") - 1 - 36 - 1)
+                env, report = self.probe_env()
+                run = run_launcher(self.launcher, self.display, env, cwd=self.start, temp=to_windows(temp))
+                self.assertEqual(run.returncode, 0)
+                self.assertEqual(run.messages, [message])
+                self.assertFalse(report.exists())
+                self.assertStartDirectoryUntouched()
+                folders = sorted(work_folders(temp))
+                self.assertEqual(len(folders), 1)
+                self.assertFolderHolds(temp / folders[0], written)
+                self.assertPayloadCopies(temp / folders[0], written)
+
+class DiskFull(StartDirectoryCase):
+    def test_space_runs_out_during_each_write(self):
+        sizes = [PAYLOAD[name].stat().st_size for name in PAYLOAD_NAMES]
+        for index, name in enumerate(PAYLOAD_NAMES):
+            with self.subTest(running_out_during=name):
+                # Room for the files before this one and for all but the last page of it.
+                room = sum(pages(size) for size in sizes[:index]) + pages(sizes[index]) - 1
+                temp = self.dir / ("small-disk-%d" % index)
+                Mount(self, temp, "size=%dk" % (room * PAGE // 1024 or 4))
+                if room == 0:
+                    # tmpfs cannot be smaller than a page: fill that page first.
+                    (temp / "filler").write_bytes(b"\0" * PAGE)
+                env, report = self.probe_env()
+                run = run_launcher(self.launcher, self.display, env, cwd=self.start, temp=to_windows(temp))
+                self.assertEqual(run.returncode, 0)
+                self.assertEqual(run.messages, [MESSAGES[name]])
+                self.assertFalse(report.exists())
+                self.assertStartDirectoryUntouched()
+                folders = sorted(work_folders(temp))
+                self.assertEqual(len(folders), 1)
+                work = temp / folders[0]
+                self.assertFolderHolds(work, PAYLOAD_NAMES[: index + 1])
+                self.assertPayloadCopies(work, PAYLOAD_NAMES[:index])
+                partial = (work / name).read_bytes()
+                self.assertLess(len(partial), sizes[index])
+                self.assertEqual(partial, PAYLOAD[name].read_bytes()[: len(partial)])
+
+
+class Load(LauncherTestCase):
+    def test_sixteen_launchers_at_once(self):
+        launcher = self.place_launcher()
+        count = 16
+        runs, reports = [None] * count, []
+        threads = []
+        for i in range(count):
+            env, report = self.probe_env(stay_ms=1500)
+            reports.append(report)
+
+            def go(i=i, env=env):
+                runs[i] = run_launcher(launcher, self.display, env, timeout=300)
+
+            threads.append(threading.Thread(target=go))
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual([run.returncode for run in runs], [0] * count)
+        self.assertEqual([run.messages for run in runs], [[]] * count)
+        seen = [read_report(report) for report in reports]
+        folders = [s["current_directory"] for s in seen]
+        self.assertEqual(len(set(folders)), count, "each run has its own work folder")
+        for s in seen:
+            work = s["current_directory"]
+            self.assertEqual(s["command_line"], work + "\\Quorvane.exe " + to_windows(launcher.parent) + "\\")
+            self.assertEqual(s["libeay32"].lower(), (work + "\\libeay32.dll").lower())
+            self.assertEqual(s["ssleay32"].lower(), (work + "\\ssleay32.dll").lower())
+        self.assertEqual(self.new_work_folders(), [], "nothing is left")
+
+
+class SatelliteLibraries(LauncherTestCase):
+    def test_one_with_its_own_entries_is_what_the_run_extracts(self):
+        launcher = self.place_launcher()
+        shutil.copyfile(SATELLITE_WITH_ENTRIES, launcher.with_name("QuorvanePortableLOC.dll"))
+        env, report = self.probe_env(stay_ms=2000)
+        seen = {}
+
+        def look_inside():
+            deadline = time.monotonic() + 60
+            while not report.exists() and time.monotonic() < deadline:
+                time.sleep(0.05)
+            work = to_unix(read_report(report)["current_directory"])
+            seen["names"] = sorted(p.name for p in work.iterdir())
+            seen["language file"] = (work / "English.ini").read_bytes()
+
+        looker = threading.Thread(target=look_inside)
+        looker.start()
+        run = run_launcher(launcher, self.display, env)
+        looker.join()
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.messages, [])
+        self.assertEqual(seen["names"], sorted(["ssleay32.dll", "libeay32.dll", "Quorvane.exe", "English.ini"]))
+        self.assertEqual(seen["language file"], SATELLITE_LANGUAGE_FILE.read_bytes())
+        self.assertEqual(read_report(report)["language"], "english")
+        self.assertEqual(self.new_work_folders(), [], "the clean-up removes the satellite's language file too")
+
+    def test_no_code_of_a_satellite_ever_runs(self):
+        launcher = self.place_launcher()
+        satellite = launcher.with_name("QuorvanePortableLOC.dll")
+        shutil.copyfile(MARKER_DLL, satellite)
+        # The same library, loaded as programs normally load one, leaves its marker.
+        folder = self.dir / "calibration"
+        folder.mkdir()
+        calibration = shutil.copyfile(MARKER_DLL, folder / "marker.dll")
+        run_unhardened(self, folder, args=[to_windows(calibration)])
+        self.assertTrue((folder / "marker.dll.loaded").exists(), "the marker library works")
+
+        run = run_launcher(launcher, self.display)
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"], "it holds no entries")
+        self.assertFalse(satellite.with_name(satellite.name + ".loaded").exists(),
+                         "the satellite's entry point never ran")
+
+
+def run_unhardened(test, folder, extra_env=None, args=()):
+    """Runs, from `folder`, a program with the default library search that shows a box."""
+    program = test.place_launcher("unhardened.exe", folder, source=UNHARDENED_EXE)
+    run = run_launcher(program, test.display, extra_env, args=args)
+    test.assertEqual(run.messages, ["default library search"])
+    return run
+
+
+class LibrarySearch(LauncherTestCase):
+    """A library planted beside the launcher is never loaded into it; the main program still
+    finds its own libraries in the work folder."""
+
+    # Showing a message box makes the system load its theming library by name; allow a copy
+    # beside the program to be taken for it, as a native library would be on Windows.
+    PLANTED = "uxtheme.dll"
+    PREFER_PLANTED = {"WINEDLLOVERRIDES": "mscoree,mshtml=;uxtheme=n,b"}
+
+    def test_planted_library_is_not_loaded_but_the_main_program_loads_its_own(self):
+        folder = self.dir / "downloads"
+        folder.mkdir()
+        planted = shutil.copyfile(MARKER_DLL, folder / self.PLANTED)
+        marker = folder / (self.PLANTED + ".loaded")
+        run_unhardened(self, folder, self.PREFER_PLANTED)
+        self.assertTrue(marker.exists(), "a program with the default search loads the planted library")
+        marker.unlink()
+
+        launcher = self.place_launcher(folder=folder)
+        shutil.copyfile(SATELLITE_WITHOUT_ENTRIES, folder / "QuorvanePortableLOC.dll")
+        run = run_launcher(launcher, self.display, self.PREFER_PLANTED)
+        self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
+        self.assertFalse(marker.exists(), "the launcher showed its box without loading the planted library")
+
+        (folder / "QuorvanePortableLOC.dll").unlink()
+        env, report = self.probe_env()
+        env.update(self.PREFER_PLANTED)
+        self.assertEqual(run_launcher(launcher, self.display, env).returncode, 0)
+        seen = read_report(report)
+        self.assertEqual(seen["libeay32"].lower(), (seen["current_directory"] + "\\libeay32.dll").lower())
+        self.assertFalse(marker.exists())
+        self.assertTrue(planted.exists())
+
+
+class KilledLauncher(LauncherTestCase):
+    def test_killed_while_the_main_program_runs(self):
+        launcher = self.place_launcher("KilledLauncher.exe")
+        env, report = self.probe_env(stay_ms=3000)
+        outcome = {}
+
+        def run():
+            outcome["run"] = run_launcher(launcher, self.display, env)
+
+        runner = threading.Thread(target=run)
+        runner.start()
+        deadline = time.monotonic() + 60
+        while not report.exists() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        killed = subprocess.run(["wine", "taskkill", "/F", "/IM", launcher.name], env=base_env(),
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(killed.returncode, 0, killed.stdout + killed.stderr)
+        runner.join()
+        self.assertEqual(outcome["run"].messages, [])
+        self.assertNotIn("wine: Unhandled", outcome["run"].stderr)
+        self.assertIsNone(find_window(self.display.name, "Program Error", timeout=2), "no crash dialog")
+        time.sleep(3.5)  # the main program runs on to its end
+        work = to_unix(read_report(report)["current_directory"])
+        self.assertFolderHolds(work, PAYLOAD_NAMES)
+
+
+class MessageBoxAsSeen(LauncherTestCase):
+    def test_screenshot_of_the_box(self):
+        launcher = self.place_launcher()
+        shutil.copyfile(SATELLITE_WITHOUT_ENTRIES, launcher.with_name("QuorvanePortableLOC.dll"))
+        ARTIFACTS_DIR.mkdir(parents=True, exist_ok=True)
+        shot = ARTIFACTS_DIR / "message-box.png"
+        if shot.exists():
+            shot.unlink()
+
+        def screenshot(window):
+            time.sleep(0.5)  # let it paint
+            subprocess.run(["import", "-window", window, str(shot)], check=True,
+                           env={"DISPLAY": self.display.name, "PATH": os.environ["PATH"]})
+
+        run = run_launcher(launcher, self.display, on_box=screenshot)
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
+        self.assertTrue(shot.exists())
+        colours = image_colours(shot)
+        self.assertTrue(any(r > 200 and 80 < g < 200 and b < 80 for r, g, b in colours),
+                        "the exclamation-mark icon's orange")
+        self.assertGreater(len(colours), 8, "a painted box, not a blank window")
+
+
+def image_colours(png):
+    """The distinct colours of an image, through ImageMagick."""
+    histogram = subprocess.run(["convert", str(png), "-format", "%c", "histogram:info:-"],
+                               capture_output=True, text=True, check=True).stdout
+    colours = set()
+    for line in histogram.splitlines():
+        start = line.find("(")
+        if start < 0:
+            continue
+        values = line[start + 1: line.find(")", start)].split(",")
+        colours.add(tuple(int(float(v)) for v in values[:3]))
+    return colours
+
+
+if __name__ == "__main__":
+    unittest.main()
