@@ -1,0 +1,95 @@
+"""The build itself: payload inputs that stop the configure step, the language name entry, and
+builds in different folders that give the same bytes."""
+import filecmp
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+SOURCE_DIR = Path(os.environ["LAUNCHER_SOURCE_DIR"])
+BUILT_LAUNCHER = Path(os.environ["LAUNCHER_EXE"])
+TOOLCHAIN = SOURCE_DIR / "cmake" / "toolchain-mingw-i686.cmake"
+WRITE_LANGUAGE_NAME = SOURCE_DIR / "payload" / "write_language_name.py"
+
+
+def configure(source, build, *options):
+    return subprocess.run(["cmake", "-S", str(source), "-B", str(build), "-DCMAKE_TOOLCHAIN_FILE=" + str(TOOLCHAIN),
+                           "-DCMAKE_BUILD_TYPE=Release", *options],
+                          capture_output=True, text=True, timeout=600)
+
+
+def copy_sources(target):
+    """The checkout's files (or, outside a checkout, the tree without its build folders)."""
+    listed = subprocess.run(["git", "-C", str(SOURCE_DIR), "ls-files", "-z", "--cached", "--others",
+                             "--exclude-standard"], capture_output=True)
+    if listed.returncode == 0 and listed.stdout:
+        for name in listed.stdout.decode().split("\0"):
+            if name and (SOURCE_DIR / name).is_file():
+                (target / name).parent.mkdir(parents=True, exist_ok=True)
+                shutil.copy2(SOURCE_DIR / name, target / name)
+    else:
+        shutil.copytree(SOURCE_DIR, target, dirs_exist_ok=True, ignore=shutil.ignore_patterns("build", ".git"))
+
+
+class ConfigureErrors(unittest.TestCase):
+    def setUp(self):
+        self.dir = Path(tempfile.mkdtemp(prefix="configure-"))
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def test_bad_inputs_stop_the_configure_step_with_a_message(self):
+        cases = [
+            (["-DLAUNCHER_MAIN_PROGRAM=/no/such/Quorvane.exe"], "LAUNCHER_MAIN_PROGRAM: no such file"),
+            (["-DLAUNCHER_LIBEAY=" + str(self.dir)], "LAUNCHER_LIBEAY: no such file"),
+            (["-DLAUNCHER_LANGUAGE_NAME=\u65e5\u672c\u8a9e.ini"], "cannot be written in code page 1252"),
+            (["-DLAUNCHER_LANGUAGE_NAME=x.ini", "-DLAUNCHER_CODE_PAGE=99999"], "code page 99999 is not known"),
+        ]
+        for options, message in cases:
+            with self.subTest(options=options):
+                done = configure(SOURCE_DIR, self.dir / "b", *options)
+                self.assertNotEqual(done.returncode, 0)
+                self.assertIn(message, " ".join(done.stderr.split()))
+                shutil.rmtree(self.dir / "b", ignore_errors=True)
+
+
+class LanguageNameEntry(unittest.TestCase):
+    def test_name_is_stored_in_the_target_code_page_with_one_nul(self):
+        cases = [
+            ("ChineseSimplified.ini", "1252", b"ChineseSimplified.ini\0"),
+            ("Fran\u00e7ais.ini", "1252", b"Fran\xe7ais.ini\0"),
+            ("\u7b80\u4f53\u4e2d\u6587.ini", "936", "\u7b80\u4f53\u4e2d\u6587".encode("gbk") + b".ini\0"),
+            ("\u65e5\u672c\u8a9e.ini", "932", "\u65e5\u672c\u8a9e".encode("cp932") + b".ini\0"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for name, code_page, expected in cases:
+                with self.subTest(name=name, code_page=code_page):
+                    output = Path(folder) / "name.bin"
+                    subprocess.run([sys.executable, str(WRITE_LANGUAGE_NAME), "--name", name,
+                                    "--code-page", code_page, "--output", str(output)], check=True)
+                    self.assertEqual(output.read_bytes(), expected)
+
+
+class ReproducibleBuild(unittest.TestCase):
+    def test_two_folders_give_byte_identical_executables(self):
+        with tempfile.TemporaryDirectory(prefix="repro-") as folder:
+            built = []
+            for name in ("first", "a-second-folder-with-a-longer-name"):
+                source = Path(folder) / name / "src"
+                copy_sources(source)
+                build = Path(folder) / name / "build"
+                done = configure(source, build)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                done = subprocess.run(["cmake", "--build", str(build), "--target", "QuorvanePortable",
+                                       "-j", str(os.cpu_count() or 2)], capture_output=True, text=True, timeout=900)
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                built.append(build / "QuorvanePortable.exe")
+                self.assertNotIn(str(Path(folder) / name).encode(), built[-1].read_bytes())
+            self.assertTrue(filecmp.cmp(built[0], built[1], shallow=False), "the two builds differ")
+            self.assertTrue(filecmp.cmp(built[0], BUILT_LAUNCHER, shallow=False),
+                            "a build in the project's own folder gives the same bytes")
+
+
+if __name__ == "__main__":
+    unittest.main()
