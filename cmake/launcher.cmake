@@ -1,7 +1,8 @@
-# add_launcher(<target> MAIN_PROGRAM f LIBEAY f SSLEAY f LANGUAGE_FILE f LANGUAGE_NAME n
-#              CODE_PAGE cp [DEPENDS targets...])
-# Builds one launcher executable that carries the given payload. The tests build variants of
-# the launcher with other payloads through the same function.
+# add_launcher(<target> [MAIN_PROGRAM f] [LIBEAY f] [SSLEAY f] [LANGUAGE_FILE f]
+#              [LANGUAGE_NAME n] [CODE_PAGE cp] [DEPENDS targets...])
+# Builds one launcher executable that carries the given payload; each input left out is the
+# configured payload's (LAUNCHER_*). The tests build variants of the launcher with other
+# payloads through the same function.
 
 set(LAUNCHER_WRITE_LANGUAGE_NAME ${CMAKE_SOURCE_DIR}/payload/write_language_name.py)
 set(LAUNCHER_ICON_FILE ${CMAKE_BINARY_DIR}/payload/launcher.ico)
@@ -28,6 +29,16 @@ endfunction()
 # build time from the name and code page.
 function(add_payload_resources target rc_file)
     cmake_parse_arguments(P "" "MAIN_PROGRAM;LIBEAY;SSLEAY;LANGUAGE_FILE;LANGUAGE_NAME;CODE_PAGE" "" ${ARGN})
+    foreach(input MAIN_PROGRAM LIBEAY SSLEAY LANGUAGE_FILE)
+        if("${P_${input}}" STREQUAL "")
+            set(P_${input} "${LAUNCHER_${input}_RESOLVED}")
+        endif()
+    endforeach()
+    foreach(setting LANGUAGE_NAME CODE_PAGE)
+        if("${P_${setting}}" STREQUAL "")
+            set(P_${setting} "${LAUNCHER_${setting}}")
+        endif()
+    endforeach()
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.payload)
     set(LAUNCHER_LANGUAGE_NAME_FILE ${dir}/language_name.bin)
     add_custom_command(
@@ -50,14 +61,12 @@ endfunction()
 function(add_launcher target)
     cmake_parse_arguments(L "" "MAIN_PROGRAM;LIBEAY;SSLEAY;LANGUAGE_FILE;LANGUAGE_NAME;CODE_PAGE" "DEPENDS" ${ARGN})
     set(rc_file ${CMAKE_CURRENT_BINARY_DIR}/${target}.payload/payload.rc)
-    add_payload_resources(${target} ${rc_file}
-        MAIN_PROGRAM "${L_MAIN_PROGRAM}" LIBEAY "${L_LIBEAY}" SSLEAY "${L_SSLEAY}"
-        LANGUAGE_FILE "${L_LANGUAGE_FILE}" LANGUAGE_NAME "${L_LANGUAGE_NAME}" CODE_PAGE "${L_CODE_PAGE}")
+    add_payload_resources(${target} ${rc_file} ${ARGN})
     add_executable(${target} WIN32 ${CMAKE_SOURCE_DIR}/launcher/launcher_app.cpp ${rc_file})
     target_compile_options(${target} PRIVATE -fno-rtti)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/payload)
     target_link_libraries(${target} PRIVATE launcher_win32)
     # WinMain lives in the library; pull it in before the run-time library asks for it.
     target_link_options(${target} PRIVATE -Wl,--undefined=_WinMain@16)
-    add_dependencies(${target} launcher_icon ${L_DEPENDS})
+    add_dependencies(${target} launcher_icon ${DEMO_PAYLOAD_TARGETS} ${L_DEPENDS})
 endfunction()

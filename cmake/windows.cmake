@@ -59,14 +59,7 @@ include(cmake/launcher.cmake)
 # Checked now, so that a name the target code page cannot hold stops the configure step.
 check_language_name("${LAUNCHER_LANGUAGE_NAME}" "${LAUNCHER_CODE_PAGE}")
 
-add_launcher(QuorvanePortable
-    MAIN_PROGRAM "${LAUNCHER_MAIN_PROGRAM_RESOLVED}"
-    LIBEAY "${LAUNCHER_LIBEAY_RESOLVED}"
-    SSLEAY "${LAUNCHER_SSLEAY_RESOLVED}"
-    LANGUAGE_FILE "${LAUNCHER_LANGUAGE_FILE_RESOLVED}"
-    LANGUAGE_NAME "${LAUNCHER_LANGUAGE_NAME}"
-    CODE_PAGE "${LAUNCHER_CODE_PAGE}"
-    DEPENDS ${DEMO_PAYLOAD_TARGETS})
+add_launcher(QuorvanePortable)
 set_target_properties(QuorvanePortable PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # Every Wine test runs in the build tree's own prefix, set up once by the first test.

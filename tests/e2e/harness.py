@@ -176,6 +176,27 @@ def run_launcher(exe, display, extra_env=None, cwd=None, timeout=120, box_captio
     return Run(returncode, messages, captions, elapsed, "".join(lines))
 
 
+def run_and_look_inside(test, launcher, env, report):
+    """Runs `launcher` with a probe that stays a while (set its stay_ms) and gives, besides the
+    run, the work folder's files as they were while the main program ran: the probe writes
+    its report when it starts, after all files were written."""
+    seen = {}
+
+    def look():
+        deadline = time.monotonic() + 60
+        while not report.exists() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.2)  # the report may still be being written
+        work = to_unix(read_report(report)["current_directory"])
+        seen.update({p.name: p.read_bytes() for p in work.iterdir()})
+
+    looker = threading.Thread(target=look)
+    looker.start()
+    run = run_launcher(launcher, test.display, env)
+    looker.join()
+    return run, seen
+
+
 def read_report(path, encoding="cp1252"):
     """The probe's report: its lines as written, in the ANSI code page of the run."""
     report = {}

@@ -8,8 +8,8 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import (ARTIFACTS_DIR, LAUNCHER, PAYLOAD, PAYLOAD_NAMES, LauncherTestCase, base_env,
-                     find_window, read_report, run_launcher, to_unix, to_windows, work_folders)
+from harness import (ARTIFACTS_DIR, PAYLOAD, PAYLOAD_NAMES, LauncherTestCase, base_env, find_window,
+                     read_report, run_and_look_inside, run_launcher, to_unix, to_windows, work_folders)
 
 SATELLITE_WITHOUT_ENTRIES = Path(os.environ["SATELLITE_WITHOUT_ENTRIES"])
 SATELLITE_WITH_ENTRIES = Path(os.environ["SATELLITE_WITH_ENTRIES"])
@@ -193,24 +193,11 @@ class SatelliteLibraries(LauncherTestCase):
         launcher = self.place_launcher()
         shutil.copyfile(SATELLITE_WITH_ENTRIES, launcher.with_name("QuorvanePortableLOC.dll"))
         env, report = self.probe_env(stay_ms=2000)
-        seen = {}
-
-        def look_inside():
-            deadline = time.monotonic() + 60
-            while not report.exists() and time.monotonic() < deadline:
-                time.sleep(0.05)
-            work = to_unix(read_report(report)["current_directory"])
-            seen["names"] = sorted(p.name for p in work.iterdir())
-            seen["language file"] = (work / "English.ini").read_bytes()
-
-        looker = threading.Thread(target=look_inside)
-        looker.start()
-        run = run_launcher(launcher, self.display, env)
-        looker.join()
+        run, seen = run_and_look_inside(self, launcher, env, report)
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.messages, [])
-        self.assertEqual(seen["names"], sorted(["ssleay32.dll", "libeay32.dll", "Quorvane.exe", "English.ini"]))
-        self.assertEqual(seen["language file"], SATELLITE_LANGUAGE_FILE.read_bytes())
+        self.assertEqual(sorted(seen), sorted(["ssleay32.dll", "libeay32.dll", "Quorvane.exe", "English.ini"]))
+        self.assertEqual(seen["English.ini"], SATELLITE_LANGUAGE_FILE.read_bytes())
         self.assertEqual(read_report(report)["language"], "english")
         self.assertEqual(self.new_work_folders(), [], "the clean-up removes the satellite's language file too")
 

@@ -32,6 +32,28 @@ class LauncherFolder(LauncherTestCase):
         command_line, work = self.run_from(launcher, program_argument="Q:\\QuorvanePortable.exe")
         self.assertEqual(command_line, work + "\\Quorvane.exe Q:\\")
 
+    def test_launcher_path_of_260_characters_ends_the_start_silently(self):
+        name = "QuorvanePortable.exe"
+        for length, runs in ((259, True), (260, False)):
+            with self.subTest(launcher_path_length=length):
+                folder = self.dir / ("p%d" % length)
+                folder.mkdir()
+                while len(to_windows(folder)) + 1 + len(name) < length:
+                    room = length - len(to_windows(folder)) - 1 - len(name) - 1
+                    part = "d" * min(room, 200)
+                    if room > 200 and room - 200 < 2:
+                        part = part[:-2]
+                    folder = folder / part
+                    folder.mkdir()
+                launcher = self.place_launcher(name, folder)
+                self.assertEqual(len(to_windows(launcher)), length)
+                env, report = self.probe_env()
+                run = run_launcher(launcher, self.display, env)
+                self.assertEqual(run.returncode, 0)
+                self.assertEqual(run.messages, [])
+                self.assertEqual(report.exists(), runs)
+                self.assertEqual(self.new_work_folders(), [])
+
     def test_double_byte_character_with_a_backslash_trail_byte(self):
         # Under code page 936 the character U+4E57 is the bytes 81 5C: its second byte has a
         # backslash's value and must not end the launcher folder.

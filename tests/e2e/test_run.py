@@ -1,38 +1,21 @@
 """A complete run with the demo payload: extraction, the main program's view, clean-up."""
-import threading
-import time
 import unittest
 
-from harness import (PAYLOAD, PAYLOAD_NAMES, LauncherTestCase, read_report, run_launcher,
-                     to_unix, to_windows)
+from harness import (PAYLOAD, PAYLOAD_NAMES, LauncherTestCase, read_report, run_and_look_inside,
+                     run_launcher, to_windows)
 
 
 class CompleteRun(LauncherTestCase):
     def test_extracts_the_payload_byte_for_byte_into_a_fresh_work_folder(self):
         launcher = self.place_launcher()
         env, report = self.probe_env(stay_ms=3000)
-        seen = {}
-
-        def inspect_while_running():
-            # The probe writes its report when it starts, after all four files were written.
-            deadline = time.monotonic() + 60
-            while not report.exists() and time.monotonic() < deadline:
-                time.sleep(0.05)
-            time.sleep(0.2)
-            work = to_unix(read_report(report)["current_directory"])
-            seen["names"] = sorted(p.name for p in work.iterdir())
-            seen["bytes"] = {name: (work / name).read_bytes() for name in PAYLOAD_NAMES}
-
-        inspector = threading.Thread(target=inspect_while_running)
-        inspector.start()
-        run = run_launcher(launcher, self.display, env)
-        inspector.join()
+        run, seen = run_and_look_inside(self, launcher, env, report)
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.messages, [])
-        self.assertEqual(seen["names"], sorted(PAYLOAD_NAMES))
+        self.assertEqual(sorted(seen), sorted(PAYLOAD_NAMES))
         for name in PAYLOAD_NAMES:
             with self.subTest(file=name):
-                self.assertEqual(seen["bytes"][name], PAYLOAD[name].read_bytes())
+                self.assertEqual(seen[name], PAYLOAD[name].read_bytes())
 
     def test_main_program_sees_its_command_line_folder_environment_and_libraries(self):
         launcher = self.place_launcher()
