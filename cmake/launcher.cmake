@@ -14,6 +14,11 @@ add_custom_command(
     VERBATIM)
 add_custom_target(launcher_icon DEPENDS ${LAUNCHER_ICON_FILE})
 
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=crtbegin.o
+                OUTPUT_VARIABLE LAUNCHER_CRTBEGIN OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=crtend.o
+                OUTPUT_VARIABLE LAUNCHER_CRTEND OUTPUT_STRIP_TRAILING_WHITESPACE)
+
 function(check_language_name name code_page)
     execute_process(
         COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_WRITE_LANGUAGE_NAME} --check
@@ -62,11 +67,23 @@ function(add_launcher target)
     cmake_parse_arguments(L "" "MAIN_PROGRAM;LIBEAY;SSLEAY;LANGUAGE_FILE;LANGUAGE_NAME;CODE_PAGE" "DEPENDS" ${ARGN})
     set(rc_file ${CMAKE_CURRENT_BINARY_DIR}/${target}.payload/payload.rc)
     add_payload_resources(${target} ${rc_file} ${ARGN})
-    add_executable(${target} WIN32 ${CMAKE_SOURCE_DIR}/launcher/launcher_app.cpp ${rc_file})
+    add_executable(${target} WIN32
+        ${CMAKE_SOURCE_DIR}/launcher/launcher_app.cpp
+        ${CMAKE_SOURCE_DIR}/platform/startup_win32.cpp
+        ${rc_file})
     target_compile_options(${target} PRIVATE -fno-rtti)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/payload)
-    target_link_libraries(${target} PRIVATE launcher_win32)
-    # WinMain lives in the library; pull it in before the run-time library asks for it.
-    target_link_options(${target} PRIVATE -Wl,--undefined=_WinMain@16)
+    # Our own entry point instead of the run-time library's start-up (see startup_win32.cpp).
+    # The exception tables run from crtbegin.o to crtend.o, so crtend.o must follow every
+    # library that brings tables of its own: the run-time libraries are named before it.
+    target_link_options(${target} PRIVATE -nostartfiles -Wl,-e,_LauncherStartup@0
+        -Wl,--undefined=_WinMain@16 ${LAUNCHER_CRTBEGIN})
+    target_link_libraries(${target} PRIVATE launcher_win32
+        -Wl,--start-group -lstdc++ -lmingw32 -lgcc -lgcc_eh -lmingwex -lmsvcrt -lkernel32 -Wl,--end-group
+        ${LAUNCHER_CRTEND})
     add_dependencies(${target} launcher_icon ${DEMO_PAYLOAD_TARGETS} ${L_DEPENDS})
+    # The payload is then mapped from the file rather than copied into memory (see the script).
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/payload/align_resources.py $<TARGET_FILE:${target}>
+        VERBATIM)
 endfunction()

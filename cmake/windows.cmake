@@ -72,3 +72,4 @@ set_tests_properties(wine_prefix PROPERTIES
 add_subdirectory(tests/win32)
 add_subdirectory(tests/e2e)
 add_subdirectory(tests/build)
+add_subdirectory(bench)

@@ -6,10 +6,12 @@
 
 namespace {
 
+HMODULE g_storeModule = nullptr;
+
 // Every lookup of a run goes to the module that was current before the first one.
 HMODULE StoreModule() {
-    static HMODULE module = static_cast<HMODULE>(AfxGetResourceHandle());
-    return module;
+    if (!g_storeModule) g_storeModule = static_cast<HMODULE>(AfxGetResourceHandle());
+    return g_storeModule;
 }
 
 }  // namespace

@@ -31,6 +31,14 @@ class Executable(unittest.TestCase):
         imports = sorted(name.lower() for name in re.findall(r"DLL Name: (\S+)", headers))
         self.assertEqual(imports, ["kernel32.dll", "msvcrt.dll", "ole32.dll", "rpcrt4.dll", "user32.dll"])
 
+    def test_resource_section_starts_on_a_page_in_the_file(self):
+        # Wine maps such a section from the file; any other it copies into private memory,
+        # payload and all.
+        headers = subprocess.run(["i686-w64-mingw32-objdump", "-h", str(LAUNCHER)],
+                                 capture_output=True, text=True, check=True).stdout
+        offset = int(re.search(r"\.rsrc\s+\S+\s+\S+\s+\S+\s+(\S+)", headers).group(1), 16)
+        self.assertEqual(offset % 4096, 0, hex(offset))
+
     def test_carries_the_five_entries_and_no_other(self):
         found = [(t, n) for t, n, _ in resources(LAUNCHER) if t == "'BIN'"]
         self.assertEqual(sorted(int(n) for _, n in found), [129, 130, 131, 132, 134])

@@ -1,0 +1,26 @@
+// The launcher's process entry point, in place of the C run-time library's start-up code.
+//
+// That code prepares what a console program needs (arguments, environment, locale, handlers for
+// floating-point faults) and pulls in a good part of the executable's size. The launcher needs
+// none of it: the run-time DLL initialises itself, and what remains is to run the static
+// constructors (which register the exception tables and construct the application object),
+// call WinMain, and leave through exit() so that the static destructors run.
+//
+// Auto-imported data would need the run-time library's pseudo-relocation pass; the launcher has
+// none, and if code ever needed it, linking would fail on the missing relocator rather than
+// misbehave at run time.
+#include <stdlib.h>
+#include <windows.h>
+
+extern "C" void __main();
+
+// The run-time DLL exports atexit only as data; the start-up code we leave out normally
+// provides the function. Handlers go on the DLL's own list, which exit() runs.
+extern "C" int atexit(void (*handler)()) {
+    return _onexit(reinterpret_cast<_onexit_t>(handler)) ? 0 : -1;
+}
+
+extern "C" void __stdcall LauncherStartup() {
+    __main();
+    exit(WinMain(::GetModuleHandleA(nullptr), /*hPrevInstance=*/nullptr, ::GetCommandLineA(), SW_SHOWDEFAULT));
+}
