@@ -74,6 +74,21 @@ def wine_temp():
     return _temp
 
 
+def folder_of_length(parent, windows_length):
+    """A new folder below `parent` whose Wine path has exactly `windows_length` characters."""
+    folder = Path(tempfile.mkdtemp(prefix="deep-", dir=parent))
+    while len(to_windows(folder)) < windows_length:
+        room = windows_length - len(to_windows(folder)) - 1  # one for the separator
+        part = "d" * min(room, 200)
+        if room > 200 and room - 200 < 2:
+            part = part[:-2]  # leave room for a last part
+        folder = folder / part
+        folder.mkdir()
+    if len(to_windows(folder)) != windows_length:
+        raise ValueError("no folder of %d characters below %s" % (windows_length, parent))
+    return folder
+
+
 def work_folders(temp_dir):
     return {p.name for p in temp_dir.iterdir() if UUID_NAME.match(p.name)}
 

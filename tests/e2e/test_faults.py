@@ -2,14 +2,14 @@
 import os
 import shutil
 import subprocess
-import tempfile
 import threading
 import time
 import unittest
 from pathlib import Path
 
 from harness import (ARTIFACTS_DIR, PAYLOAD, PAYLOAD_NAMES, LauncherTestCase, base_env, find_window,
-                     read_report, run_and_look_inside, run_launcher, to_unix, to_windows, work_folders)
+                     folder_of_length, read_report, run_and_look_inside, run_launcher, to_unix,
+                     to_windows, work_folders)
 
 SATELLITE_WITHOUT_ENTRIES = Path(os.environ["SATELLITE_WITHOUT_ENTRIES"])
 SATELLITE_WITH_ENTRIES = Path(os.environ["SATELLITE_WITH_ENTRIES"])
@@ -94,19 +94,6 @@ class TemporaryFolderFaults(StartDirectoryCase):
 
 
 class DeepTemporaryFolder(StartDirectoryCase):
-    def deep_folder(self, windows_length):
-        """A new folder whose Wine path has `windows_length` characters."""
-        folder = Path(tempfile.mkdtemp(prefix="deep-", dir=self.dir))
-        while len(to_windows(folder)) < windows_length:
-            room = windows_length - len(to_windows(folder)) - 1
-            part = "d" * min(room, 200)
-            if room > 200 and room - 200 < 2:
-                part = part[:-2]
-            folder = folder / part
-            folder.mkdir()
-        self.assertEqual(len(to_windows(folder)), windows_length)
-        return folder
-
     def test_full_path_of_260_characters_cannot_be_written(self):
         # The temporary folder (with its backslash), the 36-character folder name, a backslash
         # and "ssleay32.dll" make the full path of the first file. At 259 characters the
@@ -117,7 +104,7 @@ class DeepTemporaryFolder(StartDirectoryCase):
         ]
         for full_length, written, message in cases:
             with self.subTest(full_path_length=full_length):
-                temp = self.deep_folder(full_length - len("ssleay32.dll") - 1 - 36 - 1)
+                temp = folder_of_length(self.dir, full_length - len("ssleay32.dll") - 1 - 36 - 1)
                 env, report = self.probe_env()
                 run = run_launcher(self.launcher, self.display, env, cwd=self.start, temp=to_windows(temp))
                 self.assertEqual(run.returncode, 0)

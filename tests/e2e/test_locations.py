@@ -2,7 +2,7 @@
 import os
 import unittest
 
-from harness import LauncherTestCase, WINEPREFIX, read_report, run_launcher, to_windows
+from harness import LauncherTestCase, WINEPREFIX, folder_of_length, read_report, run_launcher, to_windows
 
 
 class LauncherFolder(LauncherTestCase):
@@ -36,15 +36,7 @@ class LauncherFolder(LauncherTestCase):
         name = "QuorvanePortable.exe"
         for length, runs in ((259, True), (260, False)):
             with self.subTest(launcher_path_length=length):
-                folder = self.dir / ("p%d" % length)
-                folder.mkdir()
-                while len(to_windows(folder)) + 1 + len(name) < length:
-                    room = length - len(to_windows(folder)) - 1 - len(name) - 1
-                    part = "d" * min(room, 200)
-                    if room > 200 and room - 200 < 2:
-                        part = part[:-2]
-                    folder = folder / part
-                    folder.mkdir()
+                folder = folder_of_length(self.dir, length - 1 - len(name))
                 launcher = self.place_launcher(name, folder)
                 self.assertEqual(len(to_windows(launcher)), length)
                 env, report = self.probe_env()
