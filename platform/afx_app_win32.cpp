@@ -33,6 +33,18 @@ ModuleInit g_moduleInit __attribute__((init_priority(101)));
 // The executable's path, read once at start-up.
 char g_modulePath[MAX_PATH];
 
+// Where the file name begins in `path`: after its last backslash (double-byte aware).
+const char* FileNameOf(const char* path) {
+    const unsigned char* slash = _mbsrchr(reinterpret_cast<const unsigned char*>(path), '\\');
+    return slash ? reinterpret_cast<const char*>(slash + 1) : path;
+}
+
+// Where the extension of `fileName` begins (its last dot), or its end when it has none.
+const char* ExtensionOf(const char* fileName) {
+    const unsigned char* dot = _mbsrchr(reinterpret_cast<const unsigned char*>(fileName), '.');
+    return dot ? reinterpret_cast<const char*>(dot) : fileName + lstrlenA(fileName);
+}
+
 // Takes the instance, the resource module and the application name. False when the executable's
 // path does not fit in MAX_PATH with its NUL: nothing can be derived from a truncated path.
 bool AfxWinInit(CWinApp& app, HINSTANCE instance) {
@@ -40,22 +52,17 @@ bool AfxWinInit(CWinApp& app, HINSTANCE instance) {
     AfxSetResourceHandle(instance);
     DWORD length = ::GetModuleFileNameA(instance, g_modulePath, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return false;
-    const unsigned char* path = reinterpret_cast<const unsigned char*>(g_modulePath);
-    const unsigned char* slash = _mbsrchr(path, '\\');
-    const char* fileName = slash ? reinterpret_cast<const char*>(slash + 1) : g_modulePath;
-    const unsigned char* dot = _mbsrchr(reinterpret_cast<const unsigned char*>(fileName), '.');
-    const int nameLength = dot ? static_cast<int>(reinterpret_cast<const char*>(dot) - fileName)
-                               : static_cast<int>(lstrlenA(fileName));
-    if (app.m_appName.IsEmpty()) app.m_appName = CString(fileName, nameLength);
+    const char* fileName = FileNameOf(g_modulePath);
+    if (app.m_appName.IsEmpty()) {
+        app.m_appName = CString(fileName, static_cast<int>(ExtensionOf(fileName) - fileName));
+    }
     return true;
 }
 
 // The executable's path without the extension of its file name.
 CString PathWithoutExtension() {
-    const unsigned char* path = reinterpret_cast<const unsigned char*>(g_modulePath);
-    const unsigned char* slash = _mbsrchr(path, '\\');
-    const unsigned char* dot = _mbsrchr(slash ? slash : path, '.');
-    return dot ? CString(g_modulePath, static_cast<int>(dot - path)) : CString(g_modulePath);
+    const char* extension = ExtensionOf(FileNameOf(g_modulePath));
+    return CString(g_modulePath, static_cast<int>(extension - g_modulePath));
 }
 
 // Loads "<path without extension><abbreviation>.dll" for its resources only: as a data file,
