@@ -138,9 +138,9 @@ def run_launcher(exe, display, extra_env=None, cwd=None, timeout=120, box_captio
                  on_box=None, program=None, at_exit=None, temp=None, args=()):
     """Runs `exe` under Wine, closing every message box that appears.
 
-    `program` is the Wine path to start it by, when not its Unix path, and `args` its arguments; `box_caption` is the
-    caption expected on a box (the executable's name without extension); `on_box(window_id)`
-    may look at a box before it is closed; `at_exit()` runs the moment the launcher has ended
+    `program` is the Wine path to start it by, when not its Unix path, and `args` its
+    arguments; `box_caption` is the caption expected on a box (the executable's name without
+    extension); `on_box(window_id)` may look at a box before it is closed; `at_exit()` runs the moment the launcher has ended
     (processes it left running may keep its output open for longer). `temp` (a Wine path
     without blanks) is the temporary folder to give the launcher: Wine takes a process's TEMP
     from its Windows parent, so the launcher is then started through cmd.

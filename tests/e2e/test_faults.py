@@ -56,18 +56,23 @@ class StartDirectoryCase(LauncherTestCase):
         self.start = self.dir / "start"
         self.launcher = self.place_launcher(folder=self.start)
 
-    def assertStartDirectoryUntouched(self):
+    def run_with_temp(self, temp):
+        """Runs the launcher with `temp` (a Unix path) as its temporary folder; the exit status
+        is 0, nothing is started and nothing lands in the start directory on every such path.
+        Gives the run and the work folders found in `temp` afterwards."""
+        env, report = self.probe_env()
+        run = run_launcher(self.launcher, self.display, env, cwd=self.start, temp=to_windows(temp))
+        self.assertEqual(run.returncode, 0)
+        self.assertFalse(report.exists(), "nothing started")
         self.assertFolderHolds(self.start, [self.launcher.name])
+        return run, sorted(work_folders(temp)) if temp.is_dir() else []
 
 
 class TemporaryFolderFaults(StartDirectoryCase):
-    def run_with_temp(self, temp_unix):
-        env, report = self.probe_env()
-        run = run_launcher(self.launcher, self.display, env, cwd=self.start, temp=to_windows(temp_unix))
-        self.assertEqual(run.returncode, 0)
+    def run_with_temp(self, temp):
+        run, folders = super().run_with_temp(temp)
         self.assertEqual(run.messages, [], "no message")
-        self.assertFalse(report.exists(), "nothing started")
-        self.assertStartDirectoryUntouched()
+        self.assertEqual(folders, [])
         self.assertEqual(self.new_work_folders(), [])
 
     def test_missing(self):
@@ -105,16 +110,12 @@ class DeepTemporaryFolder(StartDirectoryCase):
         for full_length, written, message in cases:
             with self.subTest(full_path_length=full_length):
                 temp = folder_of_length(self.dir, full_length - len("ssleay32.dll") - 1 - 36 - 1)
-                env, report = self.probe_env()
-                run = run_launcher(self.launcher, self.display, env, cwd=self.start, temp=to_windows(temp))
-                self.assertEqual(run.returncode, 0)
+                run, folders = self.run_with_temp(temp)
                 self.assertEqual(run.messages, [message])
-                self.assertFalse(report.exists())
-                self.assertStartDirectoryUntouched()
-                folders = sorted(work_folders(temp))
                 self.assertEqual(len(folders), 1)
                 self.assertFolderHolds(temp / folders[0], written)
                 self.assertPayloadCopies(temp / folders[0], written)
+
 
 class DiskFull(StartDirectoryCase):
     def test_space_runs_out_during_each_write(self):
@@ -128,13 +129,8 @@ class DiskFull(StartDirectoryCase):
                 if room == 0:
                     # tmpfs cannot be smaller than a page: fill that page first.
                     (temp / "filler").write_bytes(b"\0" * PAGE)
-                env, report = self.probe_env()
-                run = run_launcher(self.launcher, self.display, env, cwd=self.start, temp=to_windows(temp))
-                self.assertEqual(run.returncode, 0)
+                run, folders = self.run_with_temp(temp)
                 self.assertEqual(run.messages, [MESSAGES[name]])
-                self.assertFalse(report.exists())
-                self.assertStartDirectoryUntouched()
-                folders = sorted(work_folders(temp))
                 self.assertEqual(len(folders), 1)
                 work = temp / folders[0]
                 self.assertFolderHolds(work, PAYLOAD_NAMES[: index + 1])
