@@ -3,6 +3,7 @@
 #include "entry_extraction.h"
 #include "file_system.h"
 #include "main_program_run.h"
+#include "packaged_files.h"
 #include "pause.h"
 
 namespace {
@@ -22,13 +23,10 @@ void DeleteExtractedFile(const char* name) {
 }
 
 void CleanUpAfterRun(const CString& workFolder, const CString& languageName, ProcessHandles& mainProgram) {
-    DeleteExtractedFile(kSsleayName);
-    DeleteExtractedFile(kLibeayName);
-    DeleteExtractedFile(kMainProgramName);
-    DeleteExtractedFile(languageName);
+    for (const PackagedFile& file : kPackagedFiles) DeleteExtractedFile(NameOf(file, languageName));
     mainProgram.process.reset();
     mainProgram.thread.reset();
     // A folder that is our current directory cannot be removed.
     SetCurrentFolder(GetLauncherFolder());
-    if (!workFolder.IsEmpty()) RemoveFolder(workFolder);
+    RemoveFolder(workFolder);
 }

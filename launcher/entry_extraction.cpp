@@ -2,23 +2,15 @@
 
 #include "afx_app.h"
 #include "afx_file.h"
-
-const char kSsleayName[] = "ssleay32.dll";
-const char kLibeayName[] = "libeay32.dll";
-const char kMainProgramName[] = "Quorvane.exe";
+#include "packaged_files.h"
 
 namespace {
 
-// Writes entry `id` to `name` unless something of that name is present already.
-bool ExtractUnlessPresent(unsigned short id, const char* name) {
-    if (FileIsPresent(name)) return true;
-    StoreEntry entry = FindEntry(id);
+bool ExtractPackagedFile(const PackagedFile& file, const char* name) {
+    if (file.keptWhenPresent && FileIsPresent(name)) return true;
+    // A store without the entry cannot give the file, and says so like for a failed write.
+    StoreEntry entry = FindEntry(file.entry);
     return entry && ExtractEntry(entry, name);
-}
-
-bool Fail(const char* message) {
-    AfxMessageBox(message, 0, 0);
-    return false;
 }
 
 }  // namespace
@@ -50,19 +42,14 @@ bool ExtractEntry(StoreEntry& entry, const char* name) {
 }
 
 bool ExtractPackagedFiles(CString& languageName) {
-    if (!ExtractUnlessPresent(IDR_SSLEAY, kSsleayName)) return Fail("Failed to extract ssleay32.dll");
-    if (!ExtractUnlessPresent(IDR_LIBEAY, kLibeayName)) return Fail("Failed to extract libeay32.dll");
-
-    // The main program is always written afresh, so a stale or planted copy is never started.
-    // A store without it cannot run, and says so like for any other entry.
-    StoreEntry mainProgram = FindEntry(IDR_MAIN_PROGRAM);
-    if (!mainProgram || !ExtractEntry(mainProgram, kMainProgramName)) {
-        return Fail("Failed to extract Quorvane.exe");
+    CString language;
+    for (const PackagedFile& file : kPackagedFiles) {
+        if (!file.name) language = ReadLanguageName();
+        if (!ExtractPackagedFile(file, NameOf(file, language))) {
+            AfxMessageBox(file.message, 0, 0);
+            return false;
+        }
     }
-
-    CString name = ReadLanguageName();
-    // The message names no language file whatever its name is.
-    if (!ExtractUnlessPresent(IDR_LANGUAGE_FILE, name)) return Fail("Failed to extract language.ini");
-    languageName = name;
+    languageName = language;
     return true;
 }

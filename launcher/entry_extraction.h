@@ -3,11 +3,6 @@
 #include "afx_string.h"
 #include "payload_store.h"
 
-// The packaged files' names in the work folder.
-extern const char kSsleayName[];
-extern const char kLibeayName[];
-extern const char kMainProgramName[];
-
 // True when `name` is present in the current directory, as a file or as a folder.
 bool FileIsPresent(const char* name);
 
@@ -16,7 +11,7 @@ bool FileIsPresent(const char* name);
 // released in every case.
 bool ExtractEntry(StoreEntry& entry, const char* name);
 
-// Writes the libraries and the language file unless present, and the main program always.
-// On a failure it shows that file's message and gives false; otherwise true and the language
-// name.
+// Writes the packaged files in order, each unless it is kept when present; the language file's
+// name is read from the store when its turn comes. On a failure it shows that file's message
+// and gives false; otherwise true and the language name.
 bool ExtractPackagedFiles(CString& languageName);

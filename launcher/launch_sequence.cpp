@@ -1,5 +1,10 @@
 #include "launch_sequence.h"
 
+#include "clean_up.h"
+#include "entry_extraction.h"
+#include "main_program_run.h"
+#include "work_folder.h"
+
 void RunLaunchSequence() {
     const CString workFolder = MakeWorkFolder();
     // Without a folder of its own the run would write into, take libraries from, and start a

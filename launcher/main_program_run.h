@@ -5,12 +5,10 @@
 
 // The folder of the launcher's executable, up to and including its last backslash (double-byte
 // characters count as one, so a trail byte of 0x5C is no backslash); the whole path if it has
-// none. Read anew on every call.
+// none.
 CString GetLauncherFolder();
 
-// The main program's command line: "<work folder>\Quorvane.exe <launcher folder>".
-CString BuildCommandLine(const CString& workFolder, const CString& launcherFolder);
-
-// Starts the main program from the work folder and waits until its own process has ended.
-// False, with no handles, when it could not be started.
+// Starts "<work folder>\Quorvane.exe" with the command line "<that path> <launcher folder>"
+// and waits until its own process has ended. False, with no handles, when it could not be
+// started.
 bool RunMainProgram(const CString& workFolder, ProcessHandles& mainProgram);

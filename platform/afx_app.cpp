@@ -1,5 +1,9 @@
 #include "afx_app.h"
 
+#include "executable_path.h"
+#include "message_box.h"
+#include "module.h"
+
 namespace {
 
 CWinApp* g_app = nullptr;
@@ -19,6 +23,29 @@ bool CWinApp::InitApplication() {
     return true;
 }
 
+bool CWinApp::InitInstance() {
+    void* library = LoadLanguageLibrary(ExecutableFolder() + ExecutableTitle());
+    if (library) {
+        m_languageLibrary = library;
+        AfxSetResourceHandle(library);
+    }
+    return true;
+}
+
+int CWinApp::ExitInstance() {
+    if (m_languageLibrary) {
+        AfxSetResourceHandle(m_hInstance);
+        FreeLanguageLibrary(m_languageLibrary);
+        m_languageLibrary = nullptr;
+    }
+    return 0;  // no message was ever fetched, so there is no quit code to give back
+}
+
+int CWinApp::DoMessageBox(const char* text, unsigned type, unsigned /*helpId*/) {
+    if ((type & kMessageBoxIconMask) == 0) type |= kMessageBoxIconExclamation;
+    return ShowMessageBox(text, m_appName, type);
+}
+
 CWinApp* AfxGetApp() {
     return g_app;
 }
@@ -34,4 +61,28 @@ void AfxSetResourceHandle(void* module) {
 int AfxMessageBox(const char* text, unsigned type, unsigned helpId) {
     CWinApp* app = AfxGetApp();
     return app ? app->DoMessageBox(text, type, helpId) : 0;
+}
+
+bool AfxWinInit(CWinApp& app, void* instance) {
+    app.m_hInstance = instance;
+    AfxSetResourceHandle(instance);
+    if (!TakeExecutablePath()) return false;
+    if (app.m_appName.IsEmpty()) app.m_appName = ExecutableTitle();
+    return true;
+}
+
+int AfxWinMain(void* instance) {
+    CWinApp* app = AfxGetApp();
+    if (!app) return 0;
+    try {
+        if (!AfxWinInit(*app, instance)) return 0;
+        if (app->InitApplication()) {
+            // This framework has no message loop: applications do their work in InitInstance.
+            app->InitInstance();
+        }
+        return app->ExitInstance();
+    } catch (...) {
+        // Only the framework throws (memory exhausted, say); end quietly like any other run.
+        return 0;
+    }
 }

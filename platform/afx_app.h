@@ -18,7 +18,8 @@ public:
     virtual bool InitInstance();
     // Releases the language resource library and gives the exit status.
     virtual int ExitInstance();
-    // Shows a message box with the application name as its caption.
+    // Shows a message box with the application name as its caption; an exclamation mark when
+    // `type` names no icon.
     virtual int DoMessageBox(const char* text, unsigned type, unsigned helpId);
 
     void* m_hInstance = nullptr;
@@ -38,3 +39,13 @@ void AfxSetResourceHandle(void* module);
 
 // Shows `text` through the application's DoMessageBox; an OK button when `type` is 0.
 int AfxMessageBox(const char* text, unsigned type = 0, unsigned helpId = 0);
+
+// Takes the instance, the resource module and the executable's path, and derives the
+// application name. False when the path cannot be had whole: then nothing of the application
+// runs.
+bool AfxWinInit(CWinApp& app, void* instance);
+
+// The framework's part of the entry point: start-up, InitApplication, InitInstance and
+// ExitInstance of the registered application. Gives the process's exit status; a framework
+// exception that nothing caught ends it quietly with 0.
+int AfxWinMain(void* instance);

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "afx_exception.h"
+#include "path_limits.h"
 #include "unique_handle.h"
 
-// What CFile::GetStatus reports of a present name.
-struct CFileStatus {
-    unsigned long long m_size = 0;
-    unsigned long m_attribute = 0;
-};
+// What CFile::GetStatus reports of a present name. The launcher asks only whether a name is
+// present, so the record carries nothing.
+struct CFileStatus {};
 
 // A file opened by name; Write and Close throw CFileException on failure.
 class CFile {
@@ -18,7 +17,7 @@ public:
     };
 
     // Names and full paths are limited to the platform's MAX_PATH, NUL included.
-    static constexpr int maxPath = 260;
+    static constexpr int maxPath = kMaxPath;
 
     // True when `name` (relative to the current directory) names a present file or folder.
     // A name or full path of maxPath characters or more, a volume that gives no
@@ -27,7 +26,7 @@ public:
 
     // Opens `name` within the same limits as GetStatus. With modeCreate | modeWrite the file is
     // created, or emptied when it exists, for writing with no sharing.
-    bool Open(const char* name, unsigned flags, CFileException* error = nullptr);
+    bool Open(const char* name, unsigned flags);
 
     // Writes all `count` bytes in one call; a failure or a short write throws.
     void Write(const void* data, unsigned long count);

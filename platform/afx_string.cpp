@@ -70,6 +70,11 @@ CString CString::Left(int count) const {
     return CString(m_data, count < m_length ? count : m_length);
 }
 
+CString CString::Mid(int first) const {
+    if (first < 0) first = 0;
+    return first < m_length ? CString(m_data + first, m_length - first) : CString();
+}
+
 char* CString::GetBuffer() {
     if (!m_data) {
         m_data = Allocate(1);

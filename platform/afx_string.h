@@ -26,6 +26,8 @@ public:
 
     // The first `count` bytes (all of them when count is larger).
     CString Left(int count) const;
+    // The bytes from `first` to the end (none when first is past it).
+    CString Mid(int first) const;
 
     // Writable storage of GetLength() + 1 bytes, valid until the text next changes.
     char* GetBuffer();

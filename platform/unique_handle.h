@@ -1,7 +1,7 @@
 #pragma once
 
-// Closes a handle of any kind (CloseHandle on Windows); the result is not looked at.
-void CloseOsHandle(void* handle);
+// Closes a handle of any kind (CloseHandle on Windows); false when the system reports a failure.
+bool CloseOsHandle(void* handle);
 
 // Move-only owner of one system handle. Traits gives the kind's empty value, so an owner
 // never closes a handle that was never opened.

@@ -2,6 +2,6 @@
 
 #include <windows.h>
 
-void CloseOsHandle(void* handle) {
-    ::CloseHandle(handle);
+bool CloseOsHandle(void* handle) {
+    return ::CloseHandle(handle) != 0;
 }

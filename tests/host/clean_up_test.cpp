@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         LauncherTest::SetUp();
         Enter(kWorkFolder);
-        for (const PackagedFile& file : kPackagedFiles) os.AddFile(file.name, file.bytes);
+        for (const ExpectedFile& file : kPackagedFiles) os.AddFile(file.name, file.bytes);
         handles.process.reset(scripted::kProcessHandle);
         handles.thread.reset(scripted::kThreadHandle);
     }
@@ -99,12 +99,12 @@ TEST_F(CleanUpTest, DeletesThenClosesThenLeavesAndRemovesTheFolder) {
 class StuckFileTest : public CleanUpTest, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(StuckFileTest, DoesNotStopTheRestOfTheCleanUp) {
-    const PackagedFile& stuck = kPackagedFiles[GetParam()];
+    const ExpectedFile& stuck = kPackagedFiles[GetParam()];
     os.deleteFailures[stuck.name] = scripted::kNever;
 
     CleanUp();
 
-    for (const PackagedFile& file : kPackagedFiles) {
+    for (const ExpectedFile& file : kPackagedFiles) {
         EXPECT_EQ(os.Count(std::string("DeleteFile ") + file.name), &file == &stuck ? 3 : 1) << file.name;
         EXPECT_EQ(os.IsFile(std::string(kWorkFolder) + "\\" + file.name), &file == &stuck) << file.name;
     }

@@ -33,19 +33,16 @@ TEST_F(ExtractionTest, EmptyFolderGetsTheFourFilesInOrder) {
     EXPECT_EQ(std::string(languageName), kLanguageName);
     ExpectWritten(4);
     EXPECT_EQ(os.Below(kFolder).size(), 4u);
-    auto size = [](const char* bytes) { return std::to_string(std::string(bytes).size()); };
-    EXPECT_EQ(os.log, (std::vector<std::string>{
-                          "GetStatus ssleay32.dll", "FindEntry 131", "Open ssleay32.dll",
-                          "Write ssleay32.dll " + size(kSsleayBytes), "Close ssleay32.dll", "Release 131",
-                          "GetStatus libeay32.dll", "FindEntry 130", "Open libeay32.dll",
-                          "Write libeay32.dll " + size(kLibeayBytes), "Close libeay32.dll", "Release 130",
-                          // The main program is written whatever is there.
-                          "FindEntry 132", "Open Quorvane.exe", "Write Quorvane.exe " + size(kMainProgramBytes),
-                          "Close Quorvane.exe", "Release 132",
-                          "FindEntry 134", "Release 134",
-                          "GetStatus ChineseSimplified.ini", "FindEntry 129", "Open ChineseSimplified.ini",
-                          "Write ChineseSimplified.ini " + size(kLanguageFileBytes),
-                          "Close ChineseSimplified.ini", "Release 129"}));
+    // Each file is opened, written in one call and closed before the next one is opened.
+    std::vector<std::string> expected;
+    for (const ExpectedFile& file : kPackagedFiles) {
+        const std::string name = file.name;
+        expected.push_back("Open " + name);
+        expected.push_back("Write " + name + " " + std::to_string(std::string(file.bytes).size()));
+        expected.push_back("Close " + name);
+    }
+    EXPECT_EQ(os.Events({"Open ", "Write ", "Close ", "MessageBox "}), expected);
+    ExpectEveryFoundEntryReleasedOnce();
     EXPECT_TRUE(os.openFiles.empty());
 }
 
@@ -81,7 +78,7 @@ const PresentCase kPresentCases[] = {
 class PresentTest : public ExtractionTest, public ::testing::WithParamInterface<PresentCase> {};
 
 TEST_P(PresentTest, IsLeftUntouchedAndItsEntryNotLookedUp) {
-    const PackagedFile& present = kPackagedFiles[GetParam().file];
+    const ExpectedFile& present = kPackagedFiles[GetParam().file];
     Place(os, present.name, GetParam().kind);
     CString languageName;
 
@@ -95,7 +92,7 @@ TEST_P(PresentTest, IsLeftUntouchedAndItsEntryNotLookedUp) {
     } else {
         EXPECT_EQ(os.Content(present.name), kOldBytes);
     }
-    for (const PackagedFile& other : kPackagedFiles) {
+    for (const ExpectedFile& other : kPackagedFiles) {
         if (&other != &present) {
             EXPECT_EQ(os.Content(other.name), other.bytes) << other.name;
         }
@@ -152,7 +149,7 @@ const char* const kFaultNames[] = {"EntryMissing", "CreateFails", "WriteFails", 
 const unsigned long kShortWriteBytes = 5;
 
 // What the failing file holds afterwards: whatever got written before the failure.
-std::string LeftInFile(const PackagedFile& file, Fault fault) {
+std::string LeftInFile(const ExpectedFile& file, Fault fault) {
     switch (fault) {
         case Fault::EntryMissing:
         case Fault::CreateFails:
@@ -167,7 +164,7 @@ std::string LeftInFile(const PackagedFile& file, Fault fault) {
     return "?";
 }
 
-void Script(scripted::State& os, Payload& payload, const PackagedFile& file, Fault fault) {
+void Script(scripted::State& os, Payload& payload, const ExpectedFile& file, Fault fault) {
     switch (fault) {
         case Fault::EntryMissing: payload.Remove(file.id); break;
         case Fault::CreateFails: os.createFails.insert(file.name); break;
@@ -181,7 +178,7 @@ class FailureTest : public ExtractionTest, public ::testing::WithParamInterface<
 
 TEST_P(FailureTest, ShowsThatFilesMessageAndTriesNothingFurther) {
     const size_t index = std::get<0>(GetParam());
-    const PackagedFile& failing = kPackagedFiles[index];
+    const ExpectedFile& failing = kPackagedFiles[index];
     const Fault fault = std::get<1>(GetParam());
     Script(os, payload, failing, fault);
     CString languageName("before");
@@ -194,7 +191,7 @@ TEST_P(FailureTest, ShowsThatFilesMessageAndTriesNothingFurther) {
     ExpectWritten(index);
     EXPECT_EQ(os.Content(failing.name), LeftInFile(failing, fault));
     for (size_t later = index + 1; later < 4; ++later) {
-        const PackagedFile& file = kPackagedFiles[later];
+        const ExpectedFile& file = kPackagedFiles[later];
         EXPECT_EQ(os.Count("FindEntry " + std::to_string(file.id)), 0) << file.name;
         EXPECT_EQ(os.Count(std::string("Open ") + file.name), 0) << file.name;
         EXPECT_EQ(os.Content(file.name), "<absent>") << file.name;

@@ -24,17 +24,17 @@ class LaunchSequenceTest : public LauncherTest {};
 TEST_F(LaunchSequenceTest, CompleteRunInOrder) {
     std::vector<std::string> seenByProgram;
     os.whileRunning = [&seenByProgram](scripted::State& machine) {
-        for (const PackagedFile& file : kPackagedFiles) {
+        for (const ExpectedFile& file : kPackagedFiles) {
             if (machine.Content(kWork + "\\" + file.name) == file.bytes) seenByProgram.push_back(file.name);
         }
     };
 
     EXPECT_FALSE(theLauncherApp.InitInstance());
 
-    EXPECT_EQ(os.Events({"InitInstance ", "SetCurrentFolder ", "CreateFolder ", "Open ", "CreateProcess ", "Wait",
+    EXPECT_EQ(os.Events({"LoadLanguageLibrary ", "SetCurrentFolder ", "CreateFolder ", "Open ", "CreateProcess ", "Wait",
                          "DeleteFile ", "Pause ", "CloseHandle ", "RemoveFolder ", "MessageBox "}),
               (std::vector<std::string>{
-                  "InitInstance base",
+                  "LoadLanguageLibrary D:\\Portable\\Start",
                   "SetCurrentFolder C:\\Users\\u\\Temp\\",
                   "CreateFolder 0f8fad5b-d9cb-469f-a165-70867728950e",
                   "SetCurrentFolder " + kWork,
@@ -82,8 +82,8 @@ TEST_P(InitInstanceTest, RunsTheBaseFirstAndGivesFalse) {
     EXPECT_FALSE(theLauncherApp.InitInstance());
 
     ASSERT_FALSE(os.log.empty());
-    EXPECT_EQ(os.log.front(), "InitInstance base");
-    EXPECT_EQ(os.Count("InitInstance base"), 1);
+    EXPECT_EQ(os.log.front(), "LoadLanguageLibrary D:\\Portable\\Start");
+    EXPECT_EQ(os.Count("LoadLanguageLibrary D:\\Portable\\Start"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Launch, InitInstanceTest, ::testing::ValuesIn(kRunCases), LabelName());
@@ -97,7 +97,7 @@ TEST_P(NoWorkFolderTest, EndsTheRunAtOnce) {
     RunLaunchSequence();
 
     // Neither the start directory nor the temporary folder gets anything written or started.
-    EXPECT_TRUE(os.Events({"GetStatus ", "FindEntry ", "Open ", "CreateProcess ", "MessageBox ", "DeleteFile ",
+    EXPECT_TRUE(os.Events({"Search ", "FindEntry ", "Open ", "CreateProcess ", "MessageBox ", "DeleteFile ",
                            "RemoveFolder "})
                     .empty());
     EXPECT_EQ(FilesOf(os), filesBefore);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "afx_app.h"
+#include "executable_path.h"
 #include "launcher_app.h"
 #include "payload_ids.h"
 #include "payload_table.h"
@@ -24,13 +25,13 @@ const char kLanguageFileBytes[] = "[Info]\r\nLanguage=test\r\n";
 const char kLanguageName[] = "ChineseSimplified.ini";
 
 // The four packaged files in the order they are extracted.
-struct PackagedFile {
+struct ExpectedFile {
     const char* name;
     unsigned short id;
     const char* bytes;
     const char* message;
 };
-const PackagedFile kPackagedFiles[] = {
+const ExpectedFile kPackagedFiles[] = {
     {"ssleay32.dll", IDR_SSLEAY, kSsleayBytes, "Failed to extract ssleay32.dll"},
     {"libeay32.dll", IDR_LIBEAY, kLibeayBytes, "Failed to extract libeay32.dll"},
     {"Quorvane.exe", IDR_MAIN_PROGRAM, kMainProgramBytes, "Failed to extract Quorvane.exe"},
@@ -87,8 +88,9 @@ protected:
     void SetUp() override {
         scripted::Attach(&os);
         payload.Serve(&os);
-        // Messages reach the scripted DoMessageBox through the launcher's application object.
+        // Messages reach the framework's DoMessageBox through the launcher's application object.
         ASSERT_EQ(AfxGetApp(), &theLauncherApp);
+        PlaceLauncherAt(os.modulePath);
     }
     void TearDown() override {
         UseEntryTable(nullptr, 0);
@@ -99,6 +101,13 @@ protected:
     void Enter(const std::string& path) {
         os.AddFolder(path);
         os.current = os.Resolve(path);
+    }
+
+    // The launcher's executable lies at `path`, as the start-up reads it.
+    void PlaceLauncherAt(const std::string& path) {
+        os.modulePath = path;
+        ASSERT_TRUE(TakeExecutablePath());
+        os.log.clear();
     }
 
     std::vector<std::string> Messages() const { return os.Events({"MessageBox "}); }

@@ -38,14 +38,13 @@ class CommandLineTest : public LauncherTest, public ::testing::WithParamInterfac
 
 TEST_P(CommandLineTest, StartsTheWorkFoldersMainProgramWithTheLauncherFolder) {
     const CommandLineCase& row = GetParam();
-    os.modulePath = row.launcher;
+    PlaceLauncherAt(row.launcher);
     ProcessHandles mainProgram;
 
     EXPECT_TRUE(RunMainProgram(row.workFolder.c_str(), mainProgram));
 
     EXPECT_EQ(os.startedProgram, row.workFolder + "\\Quorvane.exe");
     EXPECT_EQ(os.startedCommandLine, row.commandLine);
-    EXPECT_EQ(std::string(BuildCommandLine(row.workFolder.c_str(), GetLauncherFolder())), row.commandLine);
     // The handles stay with the caller, who closes them after the clean-up's deletes.
     EXPECT_EQ(os.Events({"CreateProcess ", "Wait", "CloseHandle "}),
               (std::vector<std::string>{"CreateProcess " + os.startedProgram + " | " + row.commandLine, "Wait"}));
@@ -70,33 +69,48 @@ TEST_F(MainProgramRunTest, ProgramThatCannotStartIsNotWaitedFor) {
     EXPECT_TRUE(os.Events({"CloseHandle "}).empty());
 }
 
-struct LauncherFolderCase {
+struct LauncherPathCase {
     const char* label;
     const char* path;
     std::set<unsigned char> leadBytes;
     const char* folder;
+    const char* fileName;
+    const char* title;  // the file name without its extension: the message box caption
 };
-void PrintTo(const LauncherFolderCase& row, std::ostream* out) { *out << row.label; }
+void PrintTo(const LauncherPathCase& row, std::ostream* out) { *out << row.label; }
 
-const LauncherFolderCase kLauncherFolderCases[] = {
-    {"Folder", "D:\\Portable\\Start.exe", {}, "D:\\Portable\\"},
-    {"NoBackslashTakenWhole", "Start.exe", {}, "Start.exe"},
-    {"TrailByteBeforeRealBackslash", "C:\\A\x81\x5C" "B\\Start.exe", {0x81}, "C:\\A\x81\x5C" "B\\"},
+const LauncherPathCase kLauncherPathCases[] = {
+    {"Folder", "D:\\Portable\\Start.exe", {}, "D:\\Portable\\", "Start.exe", "Start"},
+    {"NoBackslashTakenWhole", "Start.exe", {}, "Start.exe", "Start.exe", "Start"},
+    {"SeveralDots", "D:\\My Tools\\Renamed Launcher.v2.exe", {}, "D:\\My Tools\\", "Renamed Launcher.v2.exe",
+     "Renamed Launcher.v2"},
+    // A dot in the folder is no extension of the file name.
+    {"NoExtension", "D:\\tools.d\\Start", {}, "D:\\tools.d\\", "Start", "Start"},
+    {"TrailByteBeforeRealBackslash", "C:\\A\x81\x5C" "B\\Start.exe", {0x81}, "C:\\A\x81\x5C" "B\\",
+     "Start.exe", "Start"},
     // The 0x5C closest to the file name is a trail byte, so the folder ends one level up.
-    {"TrailByteIsLastBackslashLike", "C:\\dir\\x\x81\x5Cname.exe", {0x81}, "C:\\dir\\"},
+    {"TrailByteIsLastBackslashLike", "C:\\dir\\x\x81\x5Cname.exe", {0x81}, "C:\\dir\\", "x\x81\x5Cname.exe",
+     "x\x81\x5Cname"},
+    // A trail byte of a dot's value (0x2E) is no dot either.
+    {"TrailByteIsDotLike", "C:\\dir\\a\x81.b", {0x81}, "C:\\dir\\", "a\x81.b", "a\x81.b"},
     // The same bytes in a single-byte code page: 0x5C there is a backslash.
-    {"SingleByteCodePage", "C:\\dir\\x\x81\x5Cname.exe", {}, "C:\\dir\\x\x81\x5C"},
+    {"SingleByteCodePage", "C:\\dir\\x\x81\x5Cname.exe", {}, "C:\\dir\\x\x81\x5C", "name.exe", "name"},
 };
 
-class LauncherFolderTest : public LauncherTest, public ::testing::WithParamInterface<LauncherFolderCase> {};
+class LauncherPathTest : public LauncherTest, public ::testing::WithParamInterface<LauncherPathCase> {};
 
-TEST_P(LauncherFolderTest, EndsAtTheLastRealBackslash) {
-    os.modulePath = GetParam().path;
-    os.leadBytes = GetParam().leadBytes;
+TEST_P(LauncherPathTest, SplitsAtTheLastRealBackslashAndDot) {
+    const LauncherPathCase& row = GetParam();
+    os.leadBytes = row.leadBytes;
+    PlaceLauncherAt(row.path);
 
-    EXPECT_EQ(std::string(GetLauncherFolder()), GetParam().folder);
+    EXPECT_EQ(std::string(GetLauncherFolder()), row.folder);
+    EXPECT_EQ(std::string(ExecutableFileName()), row.fileName);
+    EXPECT_EQ(std::string(ExecutableTitle()), row.title);
+    // Read once at start-up: asking for the parts reads nothing again.
+    EXPECT_EQ(os.Count("ReadExecutablePath"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(MainProgram, LauncherFolderTest, ::testing::ValuesIn(kLauncherFolderCases), LabelName());
+INSTANTIATE_TEST_SUITE_P(MainProgram, LauncherPathTest, ::testing::ValuesIn(kLauncherPathCases), LabelName());
 
 }  // namespace

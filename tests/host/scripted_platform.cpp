@@ -4,10 +4,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "afx_app.h"
-#include "afx_file.h"
 #include "file_system.h"
+#include "message_box.h"
 #include "module.h"
+#include "os_file.h"
 #include "pause.h"
 #include "process.h"
 #include "uuid.h"
@@ -18,12 +18,7 @@ namespace {
 
 State* g_state = nullptr;
 
-// What Windows' MAX_PATH allows, NUL included.
-const size_t kMaxPath = 260;
-
-// Error codes the fake hands to CFileException; the launcher never looks at them.
-const unsigned long kAccessDenied = 5;
-const unsigned long kDiskFull = 112;
+}  // namespace
 
 std::string ParentOf(const std::string& path) {
     const size_t slash = path.rfind('\\');
@@ -32,7 +27,27 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-}  // namespace
+bool Matches(const std::string& pattern, const std::string& name) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    // Classic wildcard matching with backtracking to the last '*'.
+    size_t p = 0, n = 0, star = std::string::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
 
 State& Current() {
     if (!g_state) {
@@ -56,8 +71,8 @@ State::State() {
 std::string State::Resolve(const std::string& name) const {
     if (name.empty()) return std::string();
     std::string path;
-    if (name.size() >= 2 && name[1] == ':') {
-        path = name;
+    if ((name.size() >= 2 && name[1] == ':') || name.compare(0, 2, "\\\\") == 0) {
+        path = name;  // a drive path or a network path in UNC form
     } else if (name[0] == '\\') {
         path = current.substr(0, 2) + name;  // the current drive's root
     } else {
@@ -71,7 +86,7 @@ void State::AddFolder(const std::string& path) {
     // Every folder on the way is made too, as a real tree has them.
     for (size_t slash = path.find('\\'); slash != std::string::npos; slash = path.find('\\', slash + 1)) {
         const std::string prefix = slash == 2 ? path.substr(0, 3) : path.substr(0, slash);
-        nodes[prefix].folder = true;
+        if (prefix.find_first_not_of('\\') != std::string::npos) nodes[prefix].folder = true;
     }
     std::string full = path;
     while (full.size() > 3 && full.back() == '\\') full.pop_back();
@@ -151,13 +166,6 @@ using scripted::State;
 
 namespace {
 
-// The limits that CFile keeps for every name: the name and its full path below MAX_PATH.
-bool WithinLimits(const State& state, const char* name) {
-    const std::string text = name;
-    if (text.empty() || text.size() >= scripted::kMaxPath) return false;
-    return state.Resolve(text).size() < scripted::kMaxPath;
-}
-
 bool IsOpen(const State& state, const std::string& path) {
     for (const auto& open : state.openFiles) {
         if (open.second.path == path) return true;
@@ -169,18 +177,26 @@ bool IsOpen(const State& state, const std::string& path) {
 
 // --- unique_handle.h ---
 
-void CloseOsHandle(void* handle) {
+bool CloseOsHandle(void* handle) {
     State& state = Current();
     if (handle == scripted::kProcessHandle) {
         state.log.push_back("CloseHandle process");
-    } else if (handle == scripted::kThreadHandle) {
-        state.log.push_back("CloseHandle thread");
-    } else if (state.openFiles.count(handle)) {
-        state.log.push_back("CloseHandle file " + state.openFiles[handle].name);
-        state.openFiles.erase(handle);
-    } else {
-        state.log.push_back("CloseHandle unknown");
+        return true;
     }
+    if (handle == scripted::kThreadHandle) {
+        state.log.push_back("CloseHandle thread");
+        return true;
+    }
+    auto open = state.openFiles.find(handle);
+    if (open == state.openFiles.end()) {
+        state.log.push_back("CloseHandle unknown");
+        return false;
+    }
+    const std::string name = open->second.name;
+    state.openFiles.erase(open);
+    state.log.push_back("Close " + name);
+    // The handle is gone either way, as with the real CloseHandle.
+    return state.closeFails.count(name) == 0;
 }
 
 // --- file_system.h ---
@@ -280,15 +296,24 @@ void WaitForProcessEnd(const UniqueProcess& process) {
 
 // --- module.h ---
 
-CString GetExecutablePath() {
+CString ReadExecutablePath() {
     State& state = Current();
-    state.log.push_back("GetExecutablePath");
+    state.log.push_back("ReadExecutablePath");
     return CString(state.modulePath.c_str());
 }
 
 bool IsLeadByte(unsigned char byte) {
     // Not logged: it is asked once per byte of a path and says nothing about the run's steps.
     return Current().leadBytes.count(byte) != 0;
+}
+
+void* LoadLanguageLibrary(const char* base) {
+    Current().log.push_back(std::string("LoadLanguageLibrary ") + base);
+    return nullptr;
+}
+
+void FreeLanguageLibrary(void*) {
+    Current().log.push_back("FreeLanguageLibrary");
 }
 
 // --- pause.h ---
@@ -299,88 +324,80 @@ void Pause(unsigned milliseconds) {
     state.elapsedMs += milliseconds;
 }
 
-// --- afx_file.h ---
+// --- message_box.h ---
 
-bool CFile::GetStatus(const char* name, CFileStatus& status) {
+int ShowMessageBox(const char* text, const char* caption, unsigned type) {
     State& state = Current();
-    state.log.push_back(std::string("GetStatus ") + name);
-    if (!WithinLimits(state, name)) return false;
-    auto node = state.nodes.find(state.Resolve(name));
-    if (node == state.nodes.end()) return false;
-    status.m_size = node->second.bytes.size();
-    status.m_attribute = (node->second.folder ? 0x10 : 0) | (node->second.readOnly ? 0x01 : 0);
-    return true;
+    state.log.push_back(std::string("MessageBox ") + text);
+    state.boxes.push_back(State::Box{text, caption, type});
+    return 1;  // OK
 }
 
-bool CFile::Open(const char* name, unsigned flags, CFileException* error) {
-    m_file.reset();
+// --- os_file.h ---
+
+bool SearchFinds(const char* name) {
+    State& state = Current();
+    state.log.push_back(std::string("Search ") + name);
+    const std::string full = state.Resolve(name);
+    if (full.empty()) return false;
+    const std::string parent = scripted::ParentOf(full);
+    const std::string pattern = full.substr(full.rfind('\\') + 1);
+    for (const auto& node : state.nodes) {
+        if (node.first.size() > 3 && scripted::ParentOf(node.first) == parent &&
+            scripted::Matches(pattern, node.first.substr(node.first.rfind('\\') + 1))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+unsigned long GetFullPath(const char* name, char* buffer, unsigned long room) {
+    State& state = Current();
+    const std::string full = state.Resolve(name);
+    if (full.empty()) return 0;
+    if (full.size() >= room) return static_cast<unsigned long>(full.size() + 1);
+    full.copy(buffer, full.size());
+    buffer[full.size()] = '\0';
+    return static_cast<unsigned long>(full.size());
+}
+
+bool VolumeAnswers(const char* root) {
+    return Current().silentVolumes.count(root) == 0;
+}
+
+UniqueFile OpenFileHandle(const char* name, bool write, bool create) {
     State& state = Current();
     state.log.push_back(std::string("Open ") + name);
-    const std::string full = WithinLimits(state, name) ? state.Resolve(name) : std::string();
+    const std::string full = state.Resolve(name);
     auto node = state.nodes.find(full);
     const bool present = node != state.nodes.end();
     const bool refused = full.empty() || state.createFails.count(name) ||
-                         (present && (node->second.folder || node->second.readOnly)) ||
-                         (!present && !(flags & modeCreate)) || IsOpen(state, full) ||
+                         (present && (node->second.folder || (write && node->second.readOnly))) ||
+                         (!present && !create) || IsOpen(state, full) ||
                          !state.IsFolder(scripted::ParentOf(full));
-    if (refused) {
-        if (error) *error = CFileException(CFileException::generic, scripted::kAccessDenied);
-        return false;
-    }
-    if (flags & modeCreate) state.nodes[full] = scripted::Node();  // created, or emptied
+    if (refused) return UniqueFile();
+    if (create) state.nodes[full] = scripted::Node();  // created, or emptied
     void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(state.nextFileHandle++));
-    state.openFiles[handle] = State::OpenFile{full, name};
-    m_file.reset(handle);
-    return true;
+    state.openFiles[handle] = State::OpenFile{full, name, write};
+    return UniqueFile(handle);
 }
 
-void CFile::Write(const void* data, unsigned long count) {
+bool WriteOnce(const UniqueFile& file, const void* data, unsigned long count, unsigned long& written) {
     State& state = Current();
-    auto open = state.openFiles.find(m_file.get());
-    if (open == state.openFiles.end()) {
-        state.log.push_back("Write <not open> " + std::to_string(count));
-        throw CFileException(CFileException::generic, scripted::kAccessDenied);
+    written = 0;
+    auto open = state.openFiles.find(file.get());
+    if (open == state.openFiles.end() || !open->second.writable) {
+        state.log.push_back("Write <not writable> " + std::to_string(count));
+        return false;
     }
     const std::string& name = open->second.name;
     state.log.push_back("Write " + name + " " + std::to_string(count));
-    if (count == 0) return;
-    if (state.writeFails.count(name)) throw CFileException(CFileException::generic, scripted::kAccessDenied);
+    if (state.writeFails.count(name)) return false;
     std::string& bytes = state.nodes[open->second.path].bytes;
     const char* text = static_cast<const char*>(data);
     auto shortWrite = state.shortWrites.find(name);
-    if (shortWrite != state.shortWrites.end() && shortWrite->second < count) {
-        // The disk took only part of it; what was written stays in the file.
-        bytes.append(text, shortWrite->second);
-        throw CFileException(CFileException::diskFull, scripted::kDiskFull);
-    }
-    bytes.append(text, count);
-}
-
-void CFile::Close() {
-    if (!m_file.is_valid()) return;
-    State& state = Current();
-    void* handle = m_file.release();
-    auto open = state.openFiles.find(handle);
-    const std::string name = open == state.openFiles.end() ? "<not open>" : open->second.name;
-    if (open != state.openFiles.end()) state.openFiles.erase(open);
-    state.log.push_back("Close " + name);
-    // The handle is gone either way, as with the real CloseHandle.
-    if (state.closeFails.count(name)) throw CFileException(CFileException::generic, scripted::kAccessDenied);
-}
-
-// --- afx_app.h ---
-
-bool CWinApp::InitInstance() {
-    Current().log.push_back("InitInstance base");
+    // The disk takes only part of it; what was written stays in the file.
+    written = shortWrite != state.shortWrites.end() && shortWrite->second < count ? shortWrite->second : count;
+    bytes.append(text, written);
     return true;
-}
-
-int CWinApp::ExitInstance() {
-    Current().log.push_back("ExitInstance base");
-    return 0;
-}
-
-int CWinApp::DoMessageBox(const char* text, unsigned, unsigned) {
-    Current().log.push_back(std::string("MessageBox ") + text);
-    return 1;  // OK
 }

@@ -50,6 +50,7 @@ public:
     std::map<std::string, unsigned long> shortWrites;  // name -> bytes written before the throw
     std::set<std::string> closeFails;
     std::map<std::string, int> deleteFailures;  // name -> failing attempts left, or kNever
+    std::set<std::string> silentVolumes;        // roots ("X:\\") whose volume gives no information
     bool processStartFails = false;
 
     // Runs inside WaitForProcessEnd: what the main program does while the launcher waits.
@@ -63,6 +64,12 @@ public:
     std::string startedInDirectory;
     std::map<unsigned short, int> finds;     // found entries by id
     std::map<unsigned short, int> releases;  // released entries by id
+    struct Box {
+        std::string text;
+        std::string caption;
+        unsigned type;
+    };
+    std::vector<Box> boxes;  // message boxes shown, in order
 
     // --- helpers for tests ---
     // The full path that `name` means in the current directory, without a trailing backslash
@@ -88,11 +95,18 @@ public:
     struct OpenFile {
         std::string path;
         std::string name;
+        bool writable;
     };
     std::map<void*, OpenFile> openFiles;
     unsigned nextFileHandle = 0x10000;
     std::map<std::string, int> deleteAttempts;
 };
+
+// The folder part of a full path ("X:\\" for a drive's root); empty when it has no backslash.
+std::string ParentOf(const std::string& path);
+
+// True when `name` matches the directory-search `pattern` ('*' and '?'), ignoring case.
+bool Matches(const std::string& pattern, const std::string& name);
 
 // The state the platform functions act on; a test fixture points it at a fresh one.
 State& Current();

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "afx_file.h"
-#include "entry_extraction.h"
 #include "clean_up.h"
+#include "entry_extraction.h"
+#include "executable_path.h"
 #include "file_system.h"
 #include "main_program_run.h"
 #include "process.h"
@@ -170,9 +171,11 @@ TEST(WorkFolderTest, IsANewFolderInTheTemporaryFolderAndTheCurrentDirectory) {
 TEST(LauncherFolderTest, IsTheExecutablesFolderWithItsBackslash) {
     char path[MAX_PATH];
     GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string expected = path;
-    expected.erase(expected.rfind('\\') + 1);
-    EXPECT_EQ(std::string(GetLauncherFolder()), expected);
+    const std::string full = path;
+    ASSERT_TRUE(TakeExecutablePath());
+    EXPECT_EQ(std::string(GetLauncherFolder()), full.substr(0, full.rfind('\\') + 1));
+    EXPECT_EQ(std::string(ExecutableFileName()), "platform_tests.exe");
+    EXPECT_EQ(std::string(ExecutableTitle()), "platform_tests");
 }
 
 TEST(ProcessTest, StartsAProgramAndWaitsForItsEnd) {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "afx_string.h"
+
+// One file that a run writes into the work folder and deletes after the main program.
+struct PackagedFile {
+    unsigned short entry;  // the store entry it is written from
+    const char* name;      // null for the language file, whose name the store holds
+    const char* message;   // shown when it cannot be written
+    bool keptWhenPresent;  // a file of that name that is there already is used as it is
+};
+
+// The packaged files in the order they are written and deleted.
+extern const PackagedFile kPackagedFiles[4];
+
+// The main program's file name.
+extern const char kMainProgramName[];
+
+// The file's name in the work folder: its own, or `languageName` for the language file.
+inline CString NameOf(const PackagedFile& file, const CString& languageName) {
+    return file.name ? CString(file.name) : languageName;
+}

@@ -1,0 +1,44 @@
+#include "afx_file.h"
+
+#include <string.h>
+
+#include "os_file.h"
+
+namespace {
+
+// The limits that every file operation keeps: the name and its full path shorter than
+// MAX_PATH, and a volume that answers (unless the path is a network path in UNC form).
+bool FullPathWithinLimits(const char* name) {
+    if (strlen(name) >= static_cast<size_t>(kMaxPath)) return false;
+    char fullPath[kMaxPath];
+    const unsigned long length = GetFullPath(name, fullPath, kMaxPath);
+    if (length == 0 || length >= static_cast<unsigned long>(kMaxPath)) return false;
+    if (fullPath[0] == '\\' && fullPath[1] == '\\') return true;
+    if (length < 3) return false;
+    const char root[4] = {fullPath[0], fullPath[1], fullPath[2], '\0'};  // "X:\"
+    return VolumeAnswers(root);
+}
+
+}  // namespace
+
+bool CFile::GetStatus(const char* name, CFileStatus& /*status*/) {
+    return FullPathWithinLimits(name) && SearchFinds(name);
+}
+
+bool CFile::Open(const char* name, unsigned flags) {
+    m_file.reset();
+    if (!FullPathWithinLimits(name)) return false;
+    m_file = OpenFileHandle(name, (flags & modeWrite) != 0, (flags & modeCreate) != 0);
+    return m_file.is_valid();
+}
+
+void CFile::Write(const void* data, unsigned long count) {
+    if (count == 0) return;
+    unsigned long written = 0;
+    if (!WriteOnce(m_file, data, count, written) || written != count) throw CFileException();
+}
+
+void CFile::Close() {
+    if (!m_file.is_valid()) return;
+    if (!CloseOsHandle(m_file.release())) throw CFileException();
+}
