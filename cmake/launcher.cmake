@@ -1,8 +1,10 @@
 # add_launcher(<target> [MAIN_PROGRAM f] [LIBEAY f] [SSLEAY f] [LANGUAGE_FILE f]
-#              [LANGUAGE_NAME n] [CODE_PAGE cp] [DEPENDS targets...])
+#              [LANGUAGE_NAME n] [CODE_PAGE cp] [WITHOUT entry-ids...] [DEPENDS targets...])
 # Builds one launcher executable that carries the given payload; each input left out is the
 # configured payload's (LAUNCHER_*). The tests build variants of the launcher with other
-# payloads through the same function.
+# payloads through the same function: WITHOUT leaves store entries out, as an edited store
+# would, and LANGUAGE_NAME takes any name unchecked, so that the launcher's own checks at run
+# time can be tried.
 
 set(LAUNCHER_WRITE_LANGUAGE_NAME ${CMAKE_SOURCE_DIR}/payload/write_language_name.py)
 set(LAUNCHER_ICON_FILE ${CMAKE_BINARY_DIR}/payload/launcher.ico)
@@ -19,10 +21,32 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=crtbegin.o
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=crtend.o
                 OUTPUT_VARIABLE LAUNCHER_CRTEND OUTPUT_STRIP_TRAILING_WHITESPACE)
 
+# The launcher's own rule for the language name, built for this machine from the same sources,
+# so that the configure step refuses exactly the names that every run would refuse.
+find_program(LAUNCHER_HOST_CXX NAMES g++ c++ REQUIRED)
+set(LAUNCHER_NAME_CHECKER ${CMAKE_BINARY_DIR}/host-tools/check_language_name)
+function(build_language_name_checker)
+    set(sources
+        ${CMAKE_SOURCE_DIR}/payload/check_language_name.cpp
+        ${CMAKE_SOURCE_DIR}/launcher/language_name.cpp
+        ${CMAKE_SOURCE_DIR}/launcher/packaged_files.cpp)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/host-tools)
+    execute_process(
+        COMMAND ${LAUNCHER_HOST_CXX} -std=c++17 -Wall -Wextra -Werror
+                -I${CMAKE_SOURCE_DIR}/launcher -I${CMAKE_SOURCE_DIR}/platform -I${CMAKE_SOURCE_DIR}/payload
+                ${sources} -o ${LAUNCHER_NAME_CHECKER}
+        RESULT_VARIABLE ok ERROR_VARIABLE error)
+    if(NOT ok EQUAL 0)
+        message(FATAL_ERROR "cannot build the language name checker: ${error}")
+    endif()
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources})
+endfunction()
+
 function(check_language_name name code_page)
+    build_language_name_checker()
     execute_process(
         COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_WRITE_LANGUAGE_NAME} --check
-                --name "${name}" --code-page "${code_page}"
+                --name "${name}" --code-page "${code_page}" --checker ${LAUNCHER_NAME_CHECKER}
         RESULT_VARIABLE ok ERROR_VARIABLE error)
     if(NOT ok EQUAL 0)
         string(STRIP "${error}" error)
@@ -33,7 +57,7 @@ endfunction()
 # Writes the resource script of a payload to `rc_file`; the language name entry is made at
 # build time from the name and code page.
 function(add_payload_resources target rc_file)
-    cmake_parse_arguments(P "" "MAIN_PROGRAM;LIBEAY;SSLEAY;LANGUAGE_FILE;LANGUAGE_NAME;CODE_PAGE" "" ${ARGN})
+    cmake_parse_arguments(P "" "MAIN_PROGRAM;LIBEAY;SSLEAY;LANGUAGE_FILE;LANGUAGE_NAME;CODE_PAGE" "WITHOUT;DEPENDS" ${ARGN})
     foreach(input MAIN_PROGRAM LIBEAY SSLEAY LANGUAGE_FILE)
         if("${P_${input}}" STREQUAL "")
             set(P_${input} "${LAUNCHER_${input}_RESOLVED}")
@@ -58,13 +82,24 @@ function(add_payload_resources target rc_file)
     set(LAUNCHER_LIBEAY_RESOLVED ${P_LIBEAY})
     set(LAUNCHER_SSLEAY_RESOLVED ${P_SSLEAY})
     set(LAUNCHER_LANGUAGE_FILE_RESOLVED ${P_LANGUAGE_FILE})
+    set(LAUNCHER_BIN_ENTRIES "")
+    foreach(entry "129;IDR_LANGUAGE_FILE;${P_LANGUAGE_FILE}" "130;IDR_LIBEAY;${P_LIBEAY}"
+                  "131;IDR_SSLEAY;${P_SSLEAY}" "132;IDR_MAIN_PROGRAM;${P_MAIN_PROGRAM}"
+                  "134;IDR_LANGUAGE_NAME;${LAUNCHER_LANGUAGE_NAME_FILE}")
+        list(GET entry 0 id)
+        list(GET entry 1 name)
+        list(GET entry 2 file)
+        if(NOT id IN_LIST P_WITHOUT)
+            string(APPEND LAUNCHER_BIN_ENTRIES "${name} BIN \"${file}\"\n")
+        endif()
+    endforeach()
     configure_file(${CMAKE_SOURCE_DIR}/payload/payload.rc.in ${rc_file} @ONLY)
     set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS
         "${P_MAIN_PROGRAM};${P_LIBEAY};${P_SSLEAY};${P_LANGUAGE_FILE};${LAUNCHER_LANGUAGE_NAME_FILE};${LAUNCHER_ICON_FILE}")
 endfunction()
 
 function(add_launcher target)
-    cmake_parse_arguments(L "" "MAIN_PROGRAM;LIBEAY;SSLEAY;LANGUAGE_FILE;LANGUAGE_NAME;CODE_PAGE" "DEPENDS" ${ARGN})
+    cmake_parse_arguments(L "" "MAIN_PROGRAM;LIBEAY;SSLEAY;LANGUAGE_FILE;LANGUAGE_NAME;CODE_PAGE" "WITHOUT;DEPENDS" ${ARGN})
     set(rc_file ${CMAKE_CURRENT_BINARY_DIR}/${target}.payload/payload.rc)
     add_payload_resources(${target} ${rc_file} ${ARGN})
     add_executable(${target} WIN32

@@ -38,6 +38,7 @@ resolve_payload_input(LAUNCHER_LANGUAGE_FILE "${DEMO_LANGUAGE_FILE}")
 set(LAUNCHER_WIN32_SOURCES
     payload/payload_store_win32.cpp
     platform/afx_app_win32.cpp
+    platform/exact_path_win32.cpp
     platform/file_system_win32.cpp
     platform/message_box_win32.cpp
     platform/module_win32.cpp
@@ -47,7 +48,7 @@ set(LAUNCHER_WIN32_SOURCES
     platform/unique_handle_win32.cpp
     platform/uuid_win32.cpp
 )
-set(LAUNCHER_SYSTEM_LIBRARIES ole32 rpcrt4 user32 kernel32)
+set(LAUNCHER_SYSTEM_LIBRARIES ole32 rpcrt4 user32 advapi32 kernel32)
 
 # Everything but the application object and the payload, shared by the launcher and the tests.
 add_library(launcher_win32 STATIC ${LAUNCHER_PORTABLE_SOURCES} ${LAUNCHER_WIN32_SOURCES})

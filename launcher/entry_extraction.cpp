@@ -2,6 +2,7 @@
 
 #include "afx_app.h"
 #include "afx_file.h"
+#include "language_name.h"
 #include "packaged_files.h"
 
 namespace {
@@ -45,7 +46,9 @@ bool ExtractPackagedFiles(CString& languageName) {
     CString language;
     for (const PackagedFile& file : kPackagedFiles) {
         if (!file.name) language = ReadLanguageName();
-        if (!ExtractPackagedFile(file, NameOf(file, language))) {
+        // A language name that is no plain file name is never tested, written or deleted.
+        const bool usable = file.name || !LanguageNameProblem(language);
+        if (!usable || !ExtractPackagedFile(file, NameOf(file, language))) {
             AfxMessageBox(file.message, 0, 0);
             return false;
         }

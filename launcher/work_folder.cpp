@@ -15,8 +15,9 @@ CString MakeWorkFolder() {
     CString tempFolder;
     if (!GetTempFolderPath(tempFolder)) return CString();
     if (!SetCurrentFolder(tempFolder)) return CString();
-    // Created by its bare name, so the folder lands in the temporary folder just made current.
-    if (!CreateFolder(name)) return CString();
+    // Created by its bare name, so the folder lands in the temporary folder just made current;
+    // only this user may enter it, so nobody can plant a library in it before ours is written.
+    if (!CreatePrivateFolder(name)) return CString();
     CString workFolder = tempFolder + name;
     if (!SetCurrentFolder(workFolder)) return CString();
     return workFolder;

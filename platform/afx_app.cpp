@@ -2,7 +2,6 @@
 
 #include "executable_path.h"
 #include "message_box.h"
-#include "module.h"
 
 namespace {
 
@@ -23,21 +22,15 @@ bool CWinApp::InitApplication() {
     return true;
 }
 
+// Unlike the framework it stands in for, this one looks for no language resource library
+// beside the executable: a launcher often lies in a downloads folder, where anybody can drop a
+// library whose resources would then be taken for the launcher's own (its packaged program
+// included). The resource module stays the executable.
 bool CWinApp::InitInstance() {
-    void* library = LoadLanguageLibrary(ExecutableFolder() + ExecutableTitle());
-    if (library) {
-        m_languageLibrary = library;
-        AfxSetResourceHandle(library);
-    }
     return true;
 }
 
 int CWinApp::ExitInstance() {
-    if (m_languageLibrary) {
-        AfxSetResourceHandle(m_hInstance);
-        FreeLanguageLibrary(m_languageLibrary);
-        m_languageLibrary = nullptr;
-    }
     return 0;  // no message was ever fetched, so there is no quit code to give back
 }
 

@@ -14,9 +14,9 @@ public:
     CWinApp& operator=(const CWinApp&) = delete;
 
     virtual bool InitApplication();
-    // Takes a language resource library found beside the executable as the resource module.
+    // The start-up hook; the base does nothing and gives true.
     virtual bool InitInstance();
-    // Releases the language resource library and gives the exit status.
+    // Gives the exit status.
     virtual int ExitInstance();
     // Shows a message box with the application name as its caption; an exclamation mark when
     // `type` names no icon.
@@ -25,9 +25,6 @@ public:
     void* m_hInstance = nullptr;
     // The caption of message boxes.
     CString m_appName;
-
-protected:
-    void* m_languageLibrary = nullptr;
 };
 
 // The application object registered by its constructor, or null.

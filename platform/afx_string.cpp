@@ -83,6 +83,16 @@ char* CString::GetBuffer() {
     return m_data;
 }
 
+char* CString::GetBufferSetLength(int length) {
+    if (length < 0) length = 0;
+    char* data = Allocate(static_cast<size_t>(length) + 1);
+    data[length] = '\0';
+    free(m_data);
+    m_data = data;
+    m_length = length;
+    return m_data;
+}
+
 void CString::Append(const char* text, int length) {
     if (length <= 0) return;
     char* data = Allocate(static_cast<size_t>(m_length) + static_cast<size_t>(length) + 1);

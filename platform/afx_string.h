@@ -31,6 +31,8 @@ public:
 
     // Writable storage of GetLength() + 1 bytes, valid until the text next changes.
     char* GetBuffer();
+    // Makes the text `length` bytes long (their values unset) and gives its writable storage.
+    char* GetBufferSetLength(int length);
 
     friend CString operator+(const CString& left, const CString& right);
     friend CString operator+(const CString& left, const char* right);

@@ -25,8 +25,8 @@ int LastIndexOf(const CString& text, char wanted) {
 }  // namespace
 
 bool TakeExecutablePath() {
-    g_path = ReadExecutablePath();
-    return !g_path.IsEmpty() && g_path.GetLength() < kMaxPath;
+    g_path = CString();
+    return ReadExecutablePath(g_path) && !g_path.IsEmpty() && g_path.GetLength() < kMaxPath;
 }
 
 CString ExecutableFolder() {

@@ -6,8 +6,9 @@
 // needs. Every part is split off at a real backslash or dot: in a double-byte code page a
 // trail byte of that value belongs to its character.
 
-// Reads the path. False when the system gives none, or one that does not fit in MAX_PATH with
-// its NUL: nothing can be derived from a truncated path.
+// Reads the path. False when the system gives none, none that the ANSI code page holds exactly,
+// or one that does not fit in MAX_PATH with its NUL: nothing can be derived from a truncated or
+// best-fit path. The limit counts bytes in the ANSI code page, not characters.
 bool TakeExecutablePath();
 
 // The folder: the path up to and including its last backslash; the whole path when it has none.

@@ -2,15 +2,18 @@
 
 #include "afx_string.h"
 
-// Reads the temporary folder's path (ending with a backslash) through a 4096-byte buffer.
-// False when the system gives none or it does not fit.
+// Reads the temporary folder's path (ending with a backslash), in the ANSI code page exactly
+// (or its short form where only that can be held exactly). False when the system gives none,
+// it does not fit in 4096 characters, or the code page cannot hold it.
 bool GetTempFolderPath(CString& path);
 
 // Makes `path` the process's current directory.
 bool SetCurrentFolder(const char* path);
 
-// Creates a folder with default security; false when it exists already or cannot be made.
-bool CreateFolder(const char* path);
+// Creates a folder that only the process's own user can open, list or change, and whose files
+// and folders inherit that. False when that protection cannot be had, the folder exists
+// already, or it cannot be made: a folder that others could enter is never made.
+bool CreatePrivateFolder(const char* path);
 
 // Removes an empty folder that is no process's current directory.
 bool RemoveFolder(const char* path);

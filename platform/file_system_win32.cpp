@@ -2,21 +2,71 @@
 
 #include <windows.h>
 
+#include "exact_path_win32.h"
+
 bool GetTempFolderPath(CString& path) {
+    // Read wide and converted without best fit: "C:\Temp Ł" must not become "C:\Temp L", another
+    // folder that may exist and belong to somebody else.
     const DWORD size = 4096;
-    char buffer[size];
-    DWORD length = ::GetTempPathA(size, buffer);
+    wchar_t buffer[size];
+    const DWORD length = ::GetTempPathW(size, buffer);
     if (length == 0 || length >= size) return false;
-    path = CString(buffer, static_cast<int>(length));
-    return true;
+    return ToExactAnsiPath(buffer, path);
 }
 
 bool SetCurrentFolder(const char* path) {
     return ::SetCurrentDirectoryA(path) != 0;
 }
 
-bool CreateFolder(const char* path) {
-    return ::CreateDirectoryA(path, /*lpSecurityAttributes=*/nullptr) != 0;
+namespace {
+
+// A security descriptor that grants full control of a folder, and of everything made in it, to
+// the process's own user alone, and takes nothing from the folder above.
+class PrivateDescriptor {
+public:
+    PrivateDescriptor() {
+        HANDLE token = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+        DWORD size = sizeof m_user;
+        const BOOL gotUser = ::GetTokenInformation(token, TokenUser, m_user, size, &size);
+        ::CloseHandle(token);
+        if (!gotUser) return;
+        PSID sid = reinterpret_cast<TOKEN_USER*>(m_user)->User.Sid;
+        m_built = ::InitializeAcl(reinterpret_cast<ACL*>(m_acl), sizeof m_acl, ACL_REVISION) &&
+                  ::AddAccessAllowedAceEx(reinterpret_cast<ACL*>(m_acl), ACL_REVISION,
+                                          OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,  // files and folders in it
+                                          FILE_ALL_ACCESS, sid) &&
+                  ::InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+                  ::SetSecurityDescriptorDacl(&m_descriptor, /*bDaclPresent=*/TRUE,
+                                              reinterpret_cast<ACL*>(m_acl), /*bDaclDefaulted=*/FALSE) &&
+                  // Protected: no entry of the temporary folder's is inherited.
+                  ::SetSecurityDescriptorControl(&m_descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    }
+
+    // Null when the descriptor could not be built.
+    SECURITY_ATTRIBUTES* attributes() {
+        if (!m_built) return nullptr;
+        m_attributes = {sizeof m_attributes, &m_descriptor, /*bInheritHandle=*/FALSE};
+        return &m_attributes;
+    }
+
+private:
+    // TOKEN_USER and the SID behind it; a SID has at most 68 bytes.
+    alignas(8) BYTE m_user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    // The ACL header and one ACE holding the SID.
+    alignas(8) BYTE m_acl[sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE];
+    SECURITY_DESCRIPTOR m_descriptor = {};
+    SECURITY_ATTRIBUTES m_attributes = {};
+    bool m_built = false;
+};
+
+}  // namespace
+
+bool CreatePrivateFolder(const char* path) {
+    PrivateDescriptor descriptor;
+    SECURITY_ATTRIBUTES* attributes = descriptor.attributes();
+    if (!attributes) return false;
+    return ::CreateDirectoryA(path, attributes) != 0;
 }
 
 bool RemoveFolder(const char* path) {

@@ -2,17 +2,10 @@
 
 #include "afx_string.h"
 
-// The full path of the running executable as the system gives it; empty when it gives none.
-// A path too long for the caller's limits comes back longer than those limits, never cut.
-CString ReadExecutablePath();
+// The full path of the running executable in the ANSI code page, exactly (or its short form
+// where only that can be held exactly). False when the system gives none, or none that the code
+// page can hold; a path too long for the caller's limits comes back whole, never cut.
+bool ReadExecutablePath(CString& path);
 
 // True when `byte` begins a double-byte character in the ANSI code page.
 bool IsLeadByte(unsigned char byte);
-
-// Loads the first language resource library "<base><abbreviation>.dll" that exists, for the
-// user's and the system's interface languages and last "LOC", as a data file only; null when
-// there is none.
-void* LoadLanguageLibrary(const char* base);
-
-// Releases a library that LoadLanguageLibrary gave.
-void FreeLanguageLibrary(void* library);

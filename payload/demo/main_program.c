@@ -2,8 +2,9 @@
    it found at start-up. Run by the end-to-end tests it is their probe: environment variables
    make it write that report to a file instead and then act on its work folder the way a real
    main program might (delete or add files, keep a file busy, leave a process behind, exit
-   late or with a given status). Anything unset or malformed is simply not requested. */
+   late or with a given status, make a file read-only). Anything unset or malformed is simply not requested. */
 #include <windows.h>
+#include <sddl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -166,6 +167,36 @@ static void read_language(const char *module_path, char *file_name, size_t name_
     GetPrivateProfileStringA("Info", "Language", "", language, language_size, path);
 }
 
+/* The SIDs that the current directory's DACL grants anything to, as the system reads it back,
+   separated by blanks: who else could open the work folder. */
+static void folder_access(struct text *report)
+{
+    char descriptor[4096];
+    DWORD size = 0, i;
+    BOOL present = FALSE, defaulted = FALSE;
+    ACL *acl = NULL;
+    struct text sids = { NULL, 0, 0 };
+
+    if (GetFileSecurityA(".", DACL_SECURITY_INFORMATION, descriptor, sizeof descriptor, &size)
+        && GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted) && present && acl != NULL) {
+        for (i = 0; i < acl->AceCount; ++i) {
+            void *ace = NULL;
+            char *text = NULL;
+            if (!GetAce(acl, i, &ace) || ((ACE_HEADER *)ace)->AceType != ACCESS_ALLOWED_ACE_TYPE
+                || ((ACCESS_ALLOWED_ACE *)ace)->Mask == 0)
+                continue;
+            if (ConvertSidToStringSidA(&((ACCESS_ALLOWED_ACE *)ace)->SidStart, &text)) {
+                if (sids.length > 0)
+                    append(&sids, " ");
+                append(&sids, text);
+                LocalFree(text);
+            }
+        }
+    }
+    append_line(report, "folder_access", sids.data != NULL ? sids.data : "");
+    free(sids.data);
+}
+
 static void gather_report(struct text *report, UINT error_mode)
 {
     char module_path[PATH_CAPACITY];
@@ -200,6 +231,7 @@ static void gather_report(struct text *report, UINT error_mode)
     append_line(report, "language_file", language_file);
     snprintf(number, sizeof number, "%lu", GetCurrentProcessId());
     append_line(report, "pid", number);
+    folder_access(report);
 }
 
 static void write_file(const char *path, const char *data, size_t length)
@@ -346,6 +378,11 @@ int main(int argc, char **argv)
 
     if (number_variable("QUORVANE_PROBE_LITTER", &number) && number == 1)
         leave_litter();
+
+    name = bare_name_variable("QUORVANE_PROBE_READ_ONLY");
+    if (name != NULL)
+        SetFileAttributesA(name, FILE_ATTRIBUTE_READONLY);
+    free(name);
 
     name = bare_name_variable("QUORVANE_PROBE_HOLD");
     if (name != NULL && number_variable("QUORVANE_PROBE_HOLD_MS", &number))

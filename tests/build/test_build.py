@@ -45,6 +45,17 @@ class ConfigureErrors(unittest.TestCase):
             (["-DLAUNCHER_LIBEAY=" + str(self.dir)], "LAUNCHER_LIBEAY: no such file"),
             (["-DLAUNCHER_LANGUAGE_NAME=\u65e5\u672c\u8a9e.ini"], "cannot be written in code page 1252"),
             (["-DLAUNCHER_LANGUAGE_NAME=x.ini", "-DLAUNCHER_CODE_PAGE=99999"], "code page 99999 is not known"),
+            # The launcher's own rule for the name, one row for each part of it.
+            (["-DLAUNCHER_LANGUAGE_NAME=..\\evil.ini"], "holds a character that a file name cannot hold"),
+            (["-DLAUNCHER_LANGUAGE_NAME=Z:/Users/me/notes.ini"], "holds a character that a file name cannot hold"),
+            (["-DLAUNCHER_LANGUAGE_NAME="], "is empty"),
+            (["-DLAUNCHER_LANGUAGE_NAME=.."], "is . or .."),
+            (["-DLAUNCHER_LANGUAGE_NAME=lang.ini."], "ends with a dot or a blank"),
+            (["-DLAUNCHER_LANGUAGE_NAME=com1 .ini"], "is a reserved device name"),
+            (["-DLAUNCHER_LANGUAGE_NAME=LIBEAY32.dll"], "is the name of another packaged file"),
+            # 130 characters, but 256 bytes in code page 936.
+            (["-DLAUNCHER_LANGUAGE_NAME=" + "\u7b80" * 126 + ".ini", "-DLAUNCHER_CODE_PAGE=936"],
+             "takes more than 255 bytes"),
         ]
         for options, message in cases:
             with self.subTest(options=options):
@@ -52,6 +63,20 @@ class ConfigureErrors(unittest.TestCase):
                 self.assertNotEqual(done.returncode, 0)
                 self.assertIn(message, " ".join(done.stderr.split()))
                 shutil.rmtree(self.dir / "b", ignore_errors=True)
+
+
+class AcceptedNames(unittest.TestCase):
+    def test_names_the_launcher_takes_configure(self):
+        # A double-byte character whose trail byte has a backslash's value (U+4E57 in code page
+        # 936 is 81 5C) is no separator; blanks and several dots are fine.
+        cases = [("\u4e57.ini", "936"), ("Chinese Simplified.v2.ini", "1252")]
+        with tempfile.TemporaryDirectory(prefix="configure-") as folder:
+            for name, code_page in cases:
+                with self.subTest(name=name):
+                    done = configure(SOURCE_DIR, Path(folder) / "b", "-DLAUNCHER_LANGUAGE_NAME=" + name,
+                                     "-DLAUNCHER_CODE_PAGE=" + code_page)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    shutil.rmtree(Path(folder) / "b", ignore_errors=True)
 
 
 class LanguageNameEntry(unittest.TestCase):

@@ -191,10 +191,11 @@ def run_launcher(exe, display, extra_env=None, cwd=None, timeout=120, box_captio
     return Run(returncode, messages, captions, elapsed, "".join(lines))
 
 
-def run_and_look_inside(test, launcher, env, report):
+def run_and_look_inside(test, launcher, env, report, also=None):
     """Runs `launcher` with a probe that stays a while (set its stay_ms) and gives, besides the
     run, the work folder's files as they were while the main program ran: the probe writes
-    its report when it starts, after all files were written."""
+    its report when it starts, after all files were written. `also(work)` looks at the work
+    folder (a Unix path) at the same moment."""
     seen = {}
 
     def look():
@@ -204,6 +205,8 @@ def run_and_look_inside(test, launcher, env, report):
         time.sleep(0.2)  # the report may still be being written
         work = to_unix(read_report(report)["current_directory"])
         seen.update({p.name: p.read_bytes() for p in work.iterdir()})
+        if also:
+            also(work)
 
     looker = threading.Thread(target=look)
     looker.start()

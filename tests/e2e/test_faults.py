@@ -13,7 +13,7 @@ from harness import (ARTIFACTS_DIR, PAYLOAD, PAYLOAD_NAMES, LauncherTestCase, ba
 
 SATELLITE_WITHOUT_ENTRIES = Path(os.environ["SATELLITE_WITHOUT_ENTRIES"])
 SATELLITE_WITH_ENTRIES = Path(os.environ["SATELLITE_WITH_ENTRIES"])
-SATELLITE_LANGUAGE_FILE = Path(os.environ["SATELLITE_LANGUAGE_FILE"])
+WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
 MARKER_DLL = Path(os.environ["MARKER_DLL"])
 UNHARDENED_EXE = Path(os.environ["UNHARDENED_EXE"])
 MESSAGES = {
@@ -171,20 +171,40 @@ class Load(LauncherTestCase):
         self.assertEqual(self.new_work_folders(), [], "nothing is left")
 
 
-class SatelliteLibraries(LauncherTestCase):
-    def test_one_with_its_own_entries_is_what_the_run_extracts(self):
+class LibrariesBesideTheLauncher(LauncherTestCase):
+    """Resource libraries named as a framework would look for the launcher's language are never
+    read: the store is always the launcher's own file."""
+
+    NAMES = ("QuorvanePortableLOC.dll", "QuorvanePortableENU.dll")
+
+    def test_one_carrying_a_whole_store_with_another_program_is_ignored(self):
         launcher = self.place_launcher()
-        shutil.copyfile(SATELLITE_WITH_ENTRIES, launcher.with_name("QuorvanePortableLOC.dll"))
+        for name in self.NAMES:
+            shutil.copyfile(SATELLITE_WITH_ENTRIES, launcher.with_name(name))
         env, report = self.probe_env(stay_ms=2000)
         run, seen = run_and_look_inside(self, launcher, env, report)
         self.assertEqual(run.returncode, 0)
+        # The library's main program would have shown "default library search".
         self.assertEqual(run.messages, [])
-        self.assertEqual(sorted(seen), sorted(["ssleay32.dll", "libeay32.dll", "Quorvane.exe", "English.ini"]))
-        self.assertEqual(seen["English.ini"], SATELLITE_LANGUAGE_FILE.read_bytes())
-        self.assertEqual(read_report(report)["language"], "english")
-        self.assertEqual(self.new_work_folders(), [], "the clean-up removes the satellite's language file too")
+        self.assertEqual(sorted(seen), sorted(PAYLOAD_NAMES), "the packaged files, not the library's")
+        for name in PAYLOAD_NAMES:
+            with self.subTest(file=name):
+                self.assertEqual(seen[name], PAYLOAD[name].read_bytes())
+        self.assertEqual(read_report(report)["language"], "chinese(Simplified)")
+        self.assertEqual(self.new_work_folders(), [])
 
-    def test_no_code_of_a_satellite_ever_runs(self):
+    def test_one_without_entries_changes_nothing(self):
+        launcher = self.place_launcher()
+        for name in self.NAMES:
+            shutil.copyfile(SATELLITE_WITHOUT_ENTRIES, launcher.with_name(name))
+        env, report = self.probe_env()
+        run = run_launcher(launcher, self.display, env)
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.messages, [], "a normal run")
+        self.assertEqual(read_report(report)["language"], "chinese(Simplified)")
+        self.assertEqual(self.new_work_folders(), [])
+
+    def test_no_code_of_one_ever_runs(self):
         launcher = self.place_launcher()
         satellite = launcher.with_name("QuorvanePortableLOC.dll")
         shutil.copyfile(MARKER_DLL, satellite)
@@ -195,11 +215,13 @@ class SatelliteLibraries(LauncherTestCase):
         run_unhardened(self, folder, args=[to_windows(calibration)])
         self.assertTrue((folder / "marker.dll.loaded").exists(), "the marker library works")
 
-        run = run_launcher(launcher, self.display)
+        env, report = self.probe_env()
+        run = run_launcher(launcher, self.display, env)
         self.assertEqual(run.returncode, 0)
-        self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"], "it holds no entries")
+        self.assertEqual(run.messages, [])
+        self.assertTrue(report.exists(), "a normal run")
         self.assertFalse(satellite.with_name(satellite.name + ".loaded").exists(),
-                         "the satellite's entry point never ran")
+                         "the library's entry point never ran")
 
 
 def run_unhardened(test, folder, extra_env=None, args=()):
@@ -228,13 +250,12 @@ class LibrarySearch(LauncherTestCase):
         self.assertTrue(marker.exists(), "a program with the default search loads the planted library")
         marker.unlink()
 
-        launcher = self.place_launcher(folder=folder)
-        shutil.copyfile(SATELLITE_WITHOUT_ENTRIES, folder / "QuorvanePortableLOC.dll")
-        run = run_launcher(launcher, self.display, self.PREFER_PLANTED)
+        stopping = self.place_launcher("Stopping.exe", folder, source=WITHOUT_SSLEAY)
+        run = run_launcher(stopping, self.display, self.PREFER_PLANTED)
         self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
         self.assertFalse(marker.exists(), "the launcher showed its box without loading the planted library")
 
-        (folder / "QuorvanePortableLOC.dll").unlink()
+        launcher = self.place_launcher(folder=folder)
         env, report = self.probe_env()
         env.update(self.PREFER_PLANTED)
         self.assertEqual(run_launcher(launcher, self.display, env).returncode, 0)
@@ -272,8 +293,7 @@ class KilledLauncher(LauncherTestCase):
 
 class MessageBoxAsSeen(LauncherTestCase):
     def test_screenshot_of_the_box(self):
-        launcher = self.place_launcher()
-        shutil.copyfile(SATELLITE_WITHOUT_ENTRIES, launcher.with_name("QuorvanePortableLOC.dll"))
+        launcher = self.place_launcher(source=WITHOUT_SSLEAY)
         ARTIFACTS_DIR.mkdir(parents=True, exist_ok=True)
         shot = ARTIFACTS_DIR / "message-box.png"
         if shot.exists():

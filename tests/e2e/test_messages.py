@@ -1,24 +1,21 @@
 """The one message box: its text, its caption, and what a stopped run leaves behind."""
 import os
-import shutil
 import unittest
 from pathlib import Path
 
 from harness import LauncherTestCase, run_launcher
 
-SATELLITE_WITHOUT_ENTRIES = Path(os.environ["SATELLITE_WITHOUT_ENTRIES"])
+# A store without the first library's entry: every run stops at once with its message.
+WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
 
 
-class SatelliteWithoutEntries(LauncherTestCase):
-    """A language resource library beside the launcher is where every entry is looked up."""
-
+class MessageBox(LauncherTestCase):
     def test_box_text_and_caption_follow_the_executable_name(self):
         for exe_name in ("QuorvanePortable.exe", "Renamed Launcher.v2.exe"):
             with self.subTest(executable=exe_name):
                 folder = self.dir / exe_name.replace(" ", "_")
-                launcher = self.place_launcher(exe_name, folder)
+                launcher = self.place_launcher(exe_name, folder, source=WITHOUT_SSLEAY)
                 stem = exe_name[: exe_name.rfind(".")]
-                shutil.copyfile(SATELLITE_WITHOUT_ENTRIES, folder / (stem + "LOC.dll"))
                 run = run_launcher(launcher, self.display)
                 self.assertEqual(run.returncode, 0)
                 self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
@@ -28,7 +25,7 @@ class SatelliteWithoutEntries(LauncherTestCase):
                 self.assertEqual(len(new), 1)
                 self.assertFolderHolds(self.temp_dir / new[0], [])
                 self.folders_before |= set(new)
-                shutil.rmtree(self.temp_dir / new[0])
+                (self.temp_dir / new[0]).rmdir()
 
 
 if __name__ == "__main__":

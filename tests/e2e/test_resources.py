@@ -29,7 +29,7 @@ class Executable(unittest.TestCase):
             ["i686-w64-mingw32-objdump", "-f", str(LAUNCHER)], capture_output=True, text=True).stdout)
         self.assertRegex(headers, r"Subsystem\s+00000002\s+\(Windows GUI\)")
         imports = sorted(name.lower() for name in re.findall(r"DLL Name: (\S+)", headers))
-        self.assertEqual(imports, ["kernel32.dll", "msvcrt.dll", "ole32.dll", "rpcrt4.dll", "user32.dll"])
+        self.assertEqual(imports, ["advapi32.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll", "rpcrt4.dll", "user32.dll"])
 
     def test_resource_section_starts_on_a_page_in_the_file(self):
         # Wine maps such a section from the file; any other it copies into private memory,

@@ -31,10 +31,9 @@ TEST_F(LaunchSequenceTest, CompleteRunInOrder) {
 
     EXPECT_FALSE(theLauncherApp.InitInstance());
 
-    EXPECT_EQ(os.Events({"LoadLanguageLibrary ", "SetCurrentFolder ", "CreateFolder ", "Open ", "CreateProcess ", "Wait",
+    EXPECT_EQ(os.Events({"SetCurrentFolder ", "CreateFolder ", "Open ", "CreateProcess ", "Wait",
                          "DeleteFile ", "Pause ", "CloseHandle ", "RemoveFolder ", "MessageBox "}),
               (std::vector<std::string>{
-                  "LoadLanguageLibrary D:\\Portable\\Start",
                   "SetCurrentFolder C:\\Users\\u\\Temp\\",
                   "CreateFolder 0f8fad5b-d9cb-469f-a165-70867728950e",
                   "SetCurrentFolder " + kWork,
@@ -76,14 +75,14 @@ const RunCase kRunCases[] = {
 
 class InitInstanceTest : public LauncherTest, public ::testing::WithParamInterface<RunCase> {};
 
-TEST_P(InitInstanceTest, RunsTheBaseFirstAndGivesFalse) {
+TEST_P(InitInstanceTest, GivesFalseOnEveryPath) {
     GetParam().script(os);
 
     EXPECT_FALSE(theLauncherApp.InitInstance());
 
+    // The run happened: it began with the work folder.
     ASSERT_FALSE(os.log.empty());
-    EXPECT_EQ(os.log.front(), "LoadLanguageLibrary D:\\Portable\\Start");
-    EXPECT_EQ(os.Count("LoadLanguageLibrary D:\\Portable\\Start"), 1);
+    EXPECT_EQ(os.log.front(), "GenerateUuid");
 }
 
 INSTANTIATE_TEST_SUITE_P(Launch, InitInstanceTest, ::testing::ValuesIn(kRunCases), LabelName());

@@ -218,7 +218,7 @@ bool SetCurrentFolder(const char* path) {
     return true;
 }
 
-bool CreateFolder(const char* path) {
+bool CreatePrivateFolder(const char* path) {
     State& state = Current();
     state.log.push_back(std::string("CreateFolder ") + path);
     if (state.createFolderFails) return false;
@@ -296,24 +296,16 @@ void WaitForProcessEnd(const UniqueProcess& process) {
 
 // --- module.h ---
 
-CString ReadExecutablePath() {
+bool ReadExecutablePath(CString& path) {
     State& state = Current();
     state.log.push_back("ReadExecutablePath");
-    return CString(state.modulePath.c_str());
+    path = CString(state.modulePath.c_str());
+    return !state.modulePath.empty();
 }
 
 bool IsLeadByte(unsigned char byte) {
     // Not logged: it is asked once per byte of a path and says nothing about the run's steps.
     return Current().leadBytes.count(byte) != 0;
-}
-
-void* LoadLanguageLibrary(const char* base) {
-    Current().log.push_back(std::string("LoadLanguageLibrary ") + base);
-    return nullptr;
-}
-
-void FreeLanguageLibrary(void*) {
-    Current().log.push_back("FreeLanguageLibrary");
 }
 
 // --- pause.h ---

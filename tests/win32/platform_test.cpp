@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "afx_file.h"
 #include "clean_up.h"
@@ -224,7 +228,7 @@ TEST(DeleteTest, AFileHeldOpenStaysAfterThreeAttemptsAndGoesOnceReleased) {
 
 TEST(RemoveFolderTest, TheCurrentDirectoryAndAFolderWithContentStay) {
     ScratchFolder scratch;
-    ASSERT_TRUE(CreateFolder("work"));
+    ASSERT_TRUE(CreatePrivateFolder("work"));
     ASSERT_TRUE(SetCurrentFolder("work"));
     const std::string work = CurrentDirectory();
     EXPECT_FALSE(RemoveFolder(work.c_str()));
@@ -233,7 +237,52 @@ TEST(RemoveFolderTest, TheCurrentDirectoryAndAFolderWithContentStay) {
     EXPECT_FALSE(RemoveFolder(work.c_str()));
     ASSERT_TRUE(DeleteNamedFile("work\\left.txt"));
     EXPECT_TRUE(RemoveFolder(work.c_str()));
-    EXPECT_FALSE(CreateFolder(scratch.path().c_str())) << "an existing folder is not made again";
+    EXPECT_FALSE(CreatePrivateFolder(scratch.path().c_str())) << "an existing folder is not made again";
+}
+
+// The SIDs that the folder's DACL, as the system reads it back, grants anything to.
+std::vector<std::string> GrantedSids(const std::string& folder) {
+    std::vector<std::string> sids;
+    DWORD size = 0;
+    GetFileSecurityA(folder.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<BYTE> descriptor(size ? size : 1);
+    if (!GetFileSecurityA(folder.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size)) return sids;
+    BOOL present = FALSE, defaulted = FALSE;
+    ACL* acl = nullptr;
+    if (!GetSecurityDescriptorDacl(descriptor.data(), &present, &acl, &defaulted) || !present || !acl) return sids;
+    for (DWORD i = 0; i < acl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(acl, i, &ace) || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        if (allowed->Mask == 0) continue;
+        char* text = nullptr;
+        if (ConvertSidToStringSidA(&allowed->SidStart, &text)) {
+            sids.push_back(text);
+            LocalFree(text);
+        }
+    }
+    return sids;
+}
+
+TEST(PrivateFolderTest, GrantsNothingToEveryoneOrUsers) {
+    ScratchFolder scratch;
+    ASSERT_TRUE(CreatePrivateFolder("private"));
+    // The same folder with default security, to show that the read-back sees others at all.
+    ASSERT_TRUE(CreateDirectoryA("ordinary", nullptr));
+    const std::vector<std::string> ordinary = GrantedSids(scratch.path() + "\\ordinary");
+    const std::vector<std::string> granted = GrantedSids(scratch.path() + "\\private");
+    SCOPED_TRACE(::testing::PrintToString(granted) + " vs " + ::testing::PrintToString(ordinary));
+    EXPECT_FALSE(granted.empty());
+    for (const char* others : {"S-1-1-0", "S-1-5-32-545", "S-1-5-11"}) {  // Everyone, Users, Authenticated Users
+        EXPECT_EQ(std::count(granted.begin(), granted.end(), others), 0) << others;
+    }
+    EXPECT_NE(granted, ordinary);
+    // Files made in it are the user's as well: the folder is usable as a work folder.
+    ScratchFolder::WriteFile("private\\inside.txt", "x");
+    EXPECT_EQ(ScratchFolder::ReadFile("private\\inside.txt"), "x");
+    EXPECT_TRUE(DeleteNamedFile("private\\inside.txt"));
+    EXPECT_TRUE(RemoveFolder((scratch.path() + "\\private").c_str()));
+    EXPECT_TRUE(RemoveFolder((scratch.path() + "\\ordinary").c_str()));
 }
 
 }  // namespace
