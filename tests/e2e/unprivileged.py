@@ -36,9 +36,12 @@ def unavailable():
     """Why runs as the unprivileged user cannot be made here, or None when they can."""
     if os.geteuid() != 0:
         return "the tests do not run as root, so setpriv cannot switch to uid %d" % USER_ID
+    said = BIN / "unavailable"  # written by the set-up
+    if said.is_file():
+        return said.read_text().strip()
     if not STAMP.is_file():
-        return ("uid %d has no Wine prefix at %s: see the output of the wine_prefix_unprivileged "
-                "set-up" % (USER_ID, PREFIX))
+        return "uid %d has no Wine prefix at %s: the wine_prefix_unprivileged set-up did not run" % (
+            USER_ID, PREFIX)
     return None
 
 
