@@ -10,6 +10,7 @@ from pathlib import Path
 from harness import (ARTIFACTS_DIR, PAYLOAD, PAYLOAD_NAMES, LauncherTestCase, base_env, find_window,
                      folder_of_length, read_report, run_and_look_inside, run_launcher, to_unix,
                      to_windows, work_folders)
+from unprivileged import UnprivilegedCase
 
 SATELLITE_WITHOUT_ENTRIES = Path(os.environ["SATELLITE_WITHOUT_ENTRIES"])
 SATELLITE_WITH_ENTRIES = Path(os.environ["SATELLITE_WITH_ENTRIES"])
@@ -27,10 +28,6 @@ PAGE = 4096
 
 def pages(size):
     return (size + PAGE - 1) // PAGE
-
-
-def is_root():
-    return os.geteuid() == 0
 
 
 class Mount:
@@ -68,13 +65,17 @@ class StartDirectoryCase(LauncherTestCase):
         return run, sorted(work_folders(temp)) if temp.is_dir() else []
 
 
-class TemporaryFolderFaults(StartDirectoryCase):
+class NoWorkFolder:
+    """For temporary folders in which no work folder can be made: the run ends at once, silently."""
+
     def run_with_temp(self, temp):
         run, folders = super().run_with_temp(temp)
         self.assertEqual(run.messages, [], "no message")
         self.assertEqual(folders, [])
         self.assertEqual(self.new_work_folders(), [])
 
+
+class TemporaryFolderFaults(NoWorkFolder, StartDirectoryCase):
     def test_missing(self):
         missing = self.dir / "no-such-folder"
         self.run_with_temp(missing)
@@ -86,16 +87,25 @@ class TemporaryFolderFaults(StartDirectoryCase):
         self.run_with_temp(file)
         self.assertEqual(file.read_bytes(), b"not a folder")
 
-    def test_cannot_be_written(self):
+    def test_on_a_read_only_file_system(self):
         temp = self.dir / "read-only-temp"
-        if is_root():
-            Mount(self, temp, "ro,size=64k")  # root writes through any mode bits
-        else:
-            temp.mkdir()
-            temp.chmod(0o555)
-            self.addCleanup(temp.chmod, 0o755)
+        Mount(self, temp, "ro,size=64k")
         self.run_with_temp(temp)
         self.assertFolderHolds(temp, [])
+
+
+class TemporaryFolderPermissions(NoWorkFolder, StartDirectoryCase, UnprivilegedCase):
+    """Temporary folders that the user running the launcher may not write or read."""
+
+    def test_cannot_be_written_or_read(self):
+        # Under Wine a folder that cannot be read refuses every new name in it, even with write
+        # and search permission, and cannot be made current.
+        cases = [(0o555, "cannot be written"), (0o333, "cannot be read"), (0o000, "no access")]
+        for mode, what in cases:
+            with self.subTest(temp=what, mode=oct(mode)):
+                temp = self.user_folder("temp-%o" % mode, mode)
+                self.run_with_temp(temp)
+                self.assertFolderHolds(temp, [])
 
 
 class DeepTemporaryFolder(StartDirectoryCase):
