@@ -40,7 +40,15 @@ class ConfigureErrors(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.dir, True)
 
     def test_bad_inputs_stop_the_configure_step_with_a_message(self):
+        text = self.dir / "not-a-program.exe"
+        text.write_text("This file is no program.\n")
+        cut = self.dir / "cut.exe"
+        cut.write_bytes(BUILT_LAUNCHER.read_bytes()[:4096])
         cases = [
+            (["-DLAUNCHER_MAIN_PROGRAM=" + str(text)], "not a PE file"),
+            (["-DLAUNCHER_MAIN_PROGRAM=" + str(cut)], "truncated"),
+            (["-DLAUNCHER_ICON=" + str(text)], "not an .ico file"),
+            (["-DLAUNCHER_SIGN_CERT=" + str(text)], "LAUNCHER_SIGN_CERT and LAUNCHER_SIGN_KEY: give both, or neither"),
             (["-DLAUNCHER_MAIN_PROGRAM=/no/such/Quorvane.exe"], "LAUNCHER_MAIN_PROGRAM: no such file"),
             (["-DLAUNCHER_LIBEAY=" + str(self.dir)], "LAUNCHER_LIBEAY: no such file"),
             (["-DLAUNCHER_LANGUAGE_NAME=\u65e5\u672c\u8a9e.ini"], "cannot be written in code page 1252"),
