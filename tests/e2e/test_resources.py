@@ -78,6 +78,12 @@ class Executable(unittest.TestCase):
         offset = int(re.search(r"\.rsrc\s+\S+\s+\S+\s+\S+\s+(\S+)", headers).group(1), 16)
         self.assertEqual(offset % 4096, 0, hex(offset))
 
+    def test_has_no_signature_when_the_build_signs_nothing(self):
+        data = LAUNCHER.read_bytes()
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        # The certificate table: entry 4 of a PE32 file's data directories.
+        self.assertEqual(struct.unpack_from("<II", data, pe + 24 + 96 + 8 * 4), (0, 0))
+
     def test_carries_the_five_entries_and_no_other(self):
         found = [(t, n) for t, n, _ in resources(LAUNCHER) if t == "'BIN'"]
         self.assertEqual(sorted(int(n) for _, n in found), [129, 130, 131, 132, 134])
