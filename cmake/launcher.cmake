@@ -9,7 +9,7 @@
 # LAUNCHER_PRODUCT_NAME and LAUNCHER_PRODUCT_VERSION override them for every launcher. A main
 # program that is no PE file, or a truncated one, gives the drawn icon and our own strings:
 # the tests and the benchmark package such files on purpose. The configured main program is
-# checked at configure time instead (check_main_program), so a publisher's broken file stops
+# checked at configure time instead (check_face_input), so a publisher's broken file stops
 # the configure step with a message rather than giving an anonymous launcher.
 #
 # Signing: with LAUNCHER_SIGN_CERT and LAUNCHER_SIGN_KEY set, every launcher is signed as its
