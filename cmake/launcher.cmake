@@ -5,6 +5,17 @@
 # payloads through the same function: WITHOUT leaves store entries out, as an edited store
 # would, and LANGUAGE_NAME takes any name unchecked, so that the launcher's own checks at run
 # time can be tried.
+#
+# Face: each launcher shows its own main program's first icon group and version strings, read
+# at build time (the demo program is built then) by payload/pe_resources.py; LAUNCHER_ICON,
+# LAUNCHER_PRODUCT_NAME and LAUNCHER_PRODUCT_VERSION override them for every launcher. A main
+# program that is no PE file, or a truncated one, gives the drawn icon and our own strings:
+# the tests and the benchmark package such files on purpose. The configured main program is
+# checked at configure time instead (check_face_input), so a publisher's broken file stops
+# the configure step with a message rather than giving an anonymous launcher.
+#
+# Signing: with LAUNCHER_SIGN_CERT and LAUNCHER_SIGN_KEY set, every launcher is signed as its
+# last build step, after the resource alignment (payload/sign.py).
 
 set(LAUNCHER_WRITE_LANGUAGE_NAME ${CMAKE_SOURCE_DIR}/payload/write_language_name.py)
 set(LAUNCHER_ICON_FILE ${CMAKE_BINARY_DIR}/payload/launcher.ico)
@@ -15,6 +26,18 @@ add_custom_command(
     COMMENT "Drawing the launcher icon"
     VERBATIM)
 add_custom_target(launcher_icon DEPENDS ${LAUNCHER_ICON_FILE})
+set(LAUNCHER_PE_RESOURCES ${CMAKE_SOURCE_DIR}/payload/pe_resources.py)
+set(LAUNCHER_MANIFEST_FILE ${CMAKE_SOURCE_DIR}/payload/launcher.manifest)
+set(LAUNCHER_SIGN ${CMAKE_SOURCE_DIR}/payload/sign.py)
+
+# The face and signing settings, in files that change only when a setting does: the steps that
+# use them depend on them, so that a new setting redoes them.
+set(LAUNCHER_FACE_SETTINGS ${CMAKE_BINARY_DIR}/payload/face-settings.txt)
+file(CONFIGURE OUTPUT ${LAUNCHER_FACE_SETTINGS} CONTENT
+     "@LAUNCHER_ICON_RESOLVED@\n@LAUNCHER_PRODUCT_NAME@\n@LAUNCHER_PRODUCT_VERSION@\n" @ONLY)
+set(LAUNCHER_SIGN_SETTINGS ${CMAKE_BINARY_DIR}/payload/sign-settings.txt)
+file(CONFIGURE OUTPUT ${LAUNCHER_SIGN_SETTINGS} CONTENT
+     "@LAUNCHER_SIGN_CERT_RESOLVED@\n@LAUNCHER_SIGN_KEY_RESOLVED@\n@LAUNCHER_SIGN_TIMESTAMP_URL@\n" @ONLY)
 
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=crtbegin.o
                 OUTPUT_VARIABLE LAUNCHER_CRTBEGIN OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -54,6 +77,22 @@ function(check_language_name name code_page)
     endif()
 endfunction()
 
+# Stops the configure step when `file` (the value of `variable`) cannot give the launcher its
+# face: a main program that is no PE file or is cut short, or an icon that is no .ico file.
+function(check_face_input variable file)
+    set(options)
+    if(variable STREQUAL "LAUNCHER_ICON")
+        set(options --icon)
+    endif()
+    execute_process(
+        COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_PE_RESOURCES} check ${options} "${file}"
+        RESULT_VARIABLE ok ERROR_VARIABLE error)
+    if(NOT ok EQUAL 0)
+        string(STRIP "${error}" error)
+        message(FATAL_ERROR "${variable}: ${file}: ${error}")
+    endif()
+endfunction()
+
 # Writes the resource script of a payload to `rc_file`; the language name entry is made at
 # build time from the name and code page.
 function(add_payload_resources target rc_file)
@@ -78,6 +117,27 @@ function(add_payload_resources target rc_file)
         DEPENDS ${LAUNCHER_WRITE_LANGUAGE_NAME}
         COMMENT "Writing the language name entry of ${target}"
         VERBATIM)
+    set(LAUNCHER_FACE_ICON ${dir}/face.ico)
+    set(LAUNCHER_FACE_VERSION ${dir}/version.bin)
+    set(face_inputs ${LAUNCHER_PE_RESOURCES} ${P_MAIN_PROGRAM} ${LAUNCHER_ICON_FILE} ${LAUNCHER_FACE_SETTINGS})
+    if(LAUNCHER_ICON_RESOLVED)
+        list(APPEND face_inputs ${LAUNCHER_ICON_RESOLVED})
+    endif()
+    add_custom_command(
+        OUTPUT ${LAUNCHER_FACE_ICON} ${LAUNCHER_FACE_VERSION}
+        COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_PE_RESOURCES} face
+                --main-program ${P_MAIN_PROGRAM}
+                --launcher-name $<TARGET_FILE_NAME:${target}>
+                --project-version ${PROJECT_VERSION}
+                --fallback-icon ${LAUNCHER_ICON_FILE}
+                "--icon=${LAUNCHER_ICON_RESOLVED}"
+                "--product-name=${LAUNCHER_PRODUCT_NAME}"
+                "--product-version=${LAUNCHER_PRODUCT_VERSION}"
+                --icon-output ${LAUNCHER_FACE_ICON}
+                --version-output ${LAUNCHER_FACE_VERSION}
+        DEPENDS ${face_inputs}
+        COMMENT "Taking the face of ${target} from its main program"
+        VERBATIM)
     set(LAUNCHER_MAIN_PROGRAM_RESOLVED ${P_MAIN_PROGRAM})
     set(LAUNCHER_LIBEAY_RESOLVED ${P_LIBEAY})
     set(LAUNCHER_SSLEAY_RESOLVED ${P_SSLEAY})
@@ -95,7 +155,7 @@ function(add_payload_resources target rc_file)
     endforeach()
     configure_file(${CMAKE_SOURCE_DIR}/payload/payload.rc.in ${rc_file} @ONLY)
     set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS
-        "${P_MAIN_PROGRAM};${P_LIBEAY};${P_SSLEAY};${P_LANGUAGE_FILE};${LAUNCHER_LANGUAGE_NAME_FILE};${LAUNCHER_ICON_FILE}")
+        "${P_MAIN_PROGRAM};${P_LIBEAY};${P_SSLEAY};${P_LANGUAGE_FILE};${LAUNCHER_LANGUAGE_NAME_FILE};${LAUNCHER_FACE_ICON};${LAUNCHER_FACE_VERSION};${LAUNCHER_MANIFEST_FILE}")
 endfunction()
 
 function(add_launcher target)
@@ -120,4 +180,19 @@ function(add_launcher target)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/payload/align_resources.py $<TARGET_FILE:${target}>
         VERBATIM)
+    # Signing comes last: it appends the signature, and any later change would break it. The
+    # password and the signing time come from the build's environment (see sign.py).
+    if(LAUNCHER_SIGN_CERT_RESOLVED)
+        set(timestamp)
+        if(LAUNCHER_SIGN_TIMESTAMP_URL)
+            set(timestamp --timestamp-url ${LAUNCHER_SIGN_TIMESTAMP_URL})
+        endif()
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_SIGN} --osslsigncode ${OSSLSIGNCODE_PROGRAM}
+                    --cert ${LAUNCHER_SIGN_CERT_RESOLVED} --key ${LAUNCHER_SIGN_KEY_RESOLVED}
+                    ${timestamp} $<TARGET_FILE:${target}>
+            VERBATIM)
+    endif()
+    # The post-build steps run only on a new link: a change of the signing settings relinks.
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${LAUNCHER_SIGN_SETTINGS})
 endfunction()

@@ -13,6 +13,12 @@ set(LAUNCHER_SSLEAY "" CACHE FILEPATH "ssleay32.dll to package (empty: the demo 
 set(LAUNCHER_LANGUAGE_FILE "" CACHE FILEPATH "Language file to package (empty: the demo payload's)")
 set(LAUNCHER_LANGUAGE_NAME "ChineseSimplified.ini" CACHE STRING "Name the language file is written under (UTF-8)")
 set(LAUNCHER_CODE_PAGE "1252" CACHE STRING "ANSI code page of the machines the launcher runs on")
+set(LAUNCHER_ICON "" CACHE FILEPATH "Launcher icon, an .ico file (empty: the main program's first icon group)")
+set(LAUNCHER_PRODUCT_NAME "" CACHE STRING "Product name in the version resource (empty: the main program's)")
+set(LAUNCHER_PRODUCT_VERSION "" CACHE STRING "Product version in the version resource (empty: the main program's)")
+set(LAUNCHER_SIGN_CERT "" CACHE FILEPATH "PEM certificate chain to sign the launcher with (empty: unsigned)")
+set(LAUNCHER_SIGN_KEY "" CACHE FILEPATH "PEM private key of the certificate; its password from LAUNCHER_SIGN_PASSWORD at build time")
+set(LAUNCHER_SIGN_TIMESTAMP_URL "" CACHE STRING "RFC 3161 time-stamp server for the signature (empty: none)")
 
 # Resolves one payload input: the demo file when not given, else a file that must exist.
 function(resolve_payload_input variable demo_file)
@@ -34,6 +40,19 @@ resolve_payload_input(LAUNCHER_MAIN_PROGRAM "${DEMO_MAIN_PROGRAM}")
 resolve_payload_input(LAUNCHER_LIBEAY "${DEMO_LIBEAY}")
 resolve_payload_input(LAUNCHER_SSLEAY "${DEMO_SSLEAY}")
 resolve_payload_input(LAUNCHER_LANGUAGE_FILE "${DEMO_LANGUAGE_FILE}")
+foreach(input LAUNCHER_ICON LAUNCHER_SIGN_CERT LAUNCHER_SIGN_KEY)
+    resolve_payload_input(${input} "")
+endforeach()
+if(NOT LAUNCHER_SIGN_CERT_RESOLVED STREQUAL "" AND LAUNCHER_SIGN_KEY_RESOLVED STREQUAL ""
+   OR LAUNCHER_SIGN_CERT_RESOLVED STREQUAL "" AND NOT LAUNCHER_SIGN_KEY_RESOLVED STREQUAL "")
+    message(FATAL_ERROR "LAUNCHER_SIGN_CERT and LAUNCHER_SIGN_KEY: give both, or neither")
+endif()
+if(LAUNCHER_SIGN_CERT_RESOLVED)
+    find_program(OSSLSIGNCODE_PROGRAM osslsigncode)
+    if(NOT OSSLSIGNCODE_PROGRAM)
+        message(FATAL_ERROR "LAUNCHER_SIGN_CERT: signing needs osslsigncode (scripts/setup.sh installs it)")
+    endif()
+endif()
 
 set(LAUNCHER_WIN32_SOURCES
     payload/payload_store_win32.cpp
@@ -60,6 +79,14 @@ include(cmake/launcher.cmake)
 
 # Checked now, so that a name the target code page cannot hold stops the configure step.
 check_language_name("${LAUNCHER_LANGUAGE_NAME}" "${LAUNCHER_CODE_PAGE}")
+# The same for a main program or icon of the publisher's that cannot give the launcher a face
+# (the demo program is built later, and is ours).
+if(NOT LAUNCHER_MAIN_PROGRAM STREQUAL "")
+    check_face_input(LAUNCHER_MAIN_PROGRAM "${LAUNCHER_MAIN_PROGRAM_RESOLVED}")
+endif()
+if(LAUNCHER_ICON_RESOLVED)
+    check_face_input(LAUNCHER_ICON "${LAUNCHER_ICON_RESOLVED}")
+endif()
 
 add_launcher(QuorvanePortable)
 set_target_properties(QuorvanePortable PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the launcher's icon: a 16x16 and a 32x32 image with a 256-colour palette.
+"""Draws an icon with a 256-colour palette, from code so that the repository owns its only source.
 
-The picture is a parcel (a box with a band across it) on a transparent ground, drawn from
-code so that the repository owns its only source.
+`make_icon.py OUTPUT` draws the launcher's own icon (used when the main program has none): a
+parcel (a box with a band across it), 16x16 and 32x32, on a transparent ground.
+`make_icon.py --picture demo OUTPUT` draws the demo main program's icon: a green disc with a
+white ring, 16x16, 32x32 and 48x48, so that the launcher visibly takes over the program's face.
 """
+import argparse
 import os
 import struct
 import sys
@@ -13,6 +16,8 @@ PALETTE[1] = (0x2B, 0x57, 0x9A)   # box
 PALETTE[2] = (0xF2, 0xB1, 0x34)   # band
 PALETTE[3] = (0x1A, 0x35, 0x5E)   # outline
 PALETTE[4] = (0xFF, 0xFF, 0xFF)   # highlight
+DEMO_PALETTE = list(PALETTE)
+DEMO_PALETTE[5] = (0x2E, 0x8B, 0x57)   # demo disc
 
 
 def pixel(x: int, y: int, size: int) -> int:
@@ -31,9 +36,23 @@ def pixel(x: int, y: int, size: int) -> int:
     return 1
 
 
-def image(size: int) -> bytes:
+def demo_pixel(x: int, y: int, size: int) -> int:
+    """Palette index of a pixel of the demo program's picture."""
+    centre = (size - 1) / 2
+    distance = ((x - centre) ** 2 + (y - centre) ** 2) ** 0.5
+    if distance > size / 2 - 0.5:
+        return 0
+    if size * 0.2 < distance < size * 0.32:
+        return 4
+    return 5
+
+
+PICTURES = {"parcel": (pixel, PALETTE, (16, 32)), "demo": (demo_pixel, DEMO_PALETTE, (16, 32, 48))}
+
+
+def image(size: int, pixel=pixel, colours=PALETTE) -> bytes:
     header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 8, 0, 0, 0, 0, 256, 0)
-    palette = b"".join(struct.pack("BBBB", b, g, r, 0) for (r, g, b) in PALETTE)
+    palette = b"".join(struct.pack("BBBB", b, g, r, 0) for (r, g, b) in colours)
     rows = []
     masks = []
     mask_stride = ((size + 31) // 32) * 4
@@ -47,15 +66,20 @@ def image(size: int) -> bytes:
 
 
 def main() -> int:
-    images = [image(16), image(32)]
+    parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
+    parser.add_argument("--picture", choices=sorted(PICTURES), default="parcel")
+    parser.add_argument("output")
+    args = parser.parse_args()
+    draw, colours, sizes = PICTURES[args.picture]
+    images = [image(size, draw, colours) for size in sizes]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
-    for size, data in zip((16, 32), images):
+    for size, data in zip(sizes, images):
         out += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 8, len(data), offset)
         offset += len(data)
     out += b"".join(images)
-    os.makedirs(os.path.dirname(os.path.abspath(sys.argv[1])), exist_ok=True)
-    with open(sys.argv[1], "wb") as f:
+    os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)
+    with open(args.output, "wb") as f:
         f.write(out)
     return 0
 

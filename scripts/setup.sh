@@ -12,6 +12,7 @@ packages=(
     wine wine32:i386                                 # 32-bit Windows programs under Wine
     xvfb xdotool imagemagick                         # message boxes: display, keys, screenshots
     icoutils                                         # resource listings (wrestool)
+    osslsigncode openssl                             # Authenticode signing, throwaway keys
     locales                                          # a double-byte locale for Wine's code page
 )
 

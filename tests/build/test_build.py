@@ -1,7 +1,8 @@
-"""The build itself: payload inputs that stop the configure step, the language name entry, and
-builds in different folders that give the same bytes."""
+"""The build itself: payload inputs that stop the configure step, the language name entry,
+builds in different folders that give the same bytes, and signed builds."""
 import filecmp
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -13,12 +14,33 @@ SOURCE_DIR = Path(os.environ["LAUNCHER_SOURCE_DIR"])
 BUILT_LAUNCHER = Path(os.environ["LAUNCHER_EXE"])
 TOOLCHAIN = SOURCE_DIR / "cmake" / "toolchain-mingw-i686.cmake"
 WRITE_LANGUAGE_NAME = SOURCE_DIR / "payload" / "write_language_name.py"
+SIGN = SOURCE_DIR / "payload" / "sign.py"
+SIGN_PASSWORD = "throwaway password"
 
 
 def configure(source, build, *options):
     return subprocess.run(["cmake", "-S", str(source), "-B", str(build), "-DCMAKE_TOOLCHAIN_FILE=" + str(TOOLCHAIN),
                            "-DCMAKE_BUILD_TYPE=Release", *options],
                           capture_output=True, text=True, timeout=600)
+
+
+def build_launcher(test, folder, *options, env=None):
+    """Configures and builds the launcher from a copy of the sources in `folder`; its path."""
+    source, build = folder / "src", folder / "build"
+    copy_sources(source)
+    done = configure(source, build, *options)
+    test.assertEqual(done.returncode, 0, done.stderr)
+    done = subprocess.run(["cmake", "--build", str(build), "--target", "QuorvanePortable",
+                           "-j", str(os.cpu_count() or 2)], capture_output=True, text=True, timeout=900,
+                          env=env)
+    test.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+    return build / "QuorvanePortable.exe"
+
+
+def resource_section_offset(exe):
+    headers = subprocess.run(["i686-w64-mingw32-objdump", "-h", str(exe)], capture_output=True, text=True,
+                             check=True).stdout
+    return int(re.search(r"\.rsrc\s+\S+\s+\S+\s+\S+\s+(\S+)", headers).group(1), 16)
 
 
 def copy_sources(target):
@@ -40,7 +62,15 @@ class ConfigureErrors(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.dir, True)
 
     def test_bad_inputs_stop_the_configure_step_with_a_message(self):
+        text = self.dir / "not-a-program.exe"
+        text.write_text("This file is no program.\n")
+        cut = self.dir / "cut.exe"
+        cut.write_bytes(BUILT_LAUNCHER.read_bytes()[:4096])
         cases = [
+            (["-DLAUNCHER_MAIN_PROGRAM=" + str(text)], "not a PE file"),
+            (["-DLAUNCHER_MAIN_PROGRAM=" + str(cut)], "truncated"),
+            (["-DLAUNCHER_ICON=" + str(text)], "not an .ico file"),
+            (["-DLAUNCHER_SIGN_CERT=" + str(text)], "LAUNCHER_SIGN_CERT and LAUNCHER_SIGN_KEY: give both, or neither"),
             (["-DLAUNCHER_MAIN_PROGRAM=/no/such/Quorvane.exe"], "LAUNCHER_MAIN_PROGRAM: no such file"),
             (["-DLAUNCHER_LIBEAY=" + str(self.dir)], "LAUNCHER_LIBEAY: no such file"),
             (["-DLAUNCHER_LANGUAGE_NAME=\u65e5\u672c\u8a9e.ini"], "cannot be written in code page 1252"),
@@ -101,19 +131,57 @@ class ReproducibleBuild(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="repro-") as folder:
             built = []
             for name in ("first", "a-second-folder-with-a-longer-name"):
-                source = Path(folder) / name / "src"
-                copy_sources(source)
-                build = Path(folder) / name / "build"
-                done = configure(source, build)
-                self.assertEqual(done.returncode, 0, done.stderr)
-                done = subprocess.run(["cmake", "--build", str(build), "--target", "QuorvanePortable",
-                                       "-j", str(os.cpu_count() or 2)], capture_output=True, text=True, timeout=900)
-                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-                built.append(build / "QuorvanePortable.exe")
+                built.append(build_launcher(self, Path(folder) / name))
                 self.assertNotIn(str(Path(folder) / name).encode(), built[-1].read_bytes())
             self.assertTrue(filecmp.cmp(built[0], built[1], shallow=False), "the two builds differ")
             self.assertTrue(filecmp.cmp(built[0], BUILT_LAUNCHER, shallow=False),
                             "a build in the project's own folder gives the same bytes")
+
+
+class SignedBuild(unittest.TestCase):
+    """Two builds signed with a throwaway certificate whose key has a password, at a fixed
+    signing time, in different folders."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = Path(tempfile.mkdtemp(prefix="signed-"))
+        cls.cert, cls.key = cls.dir / "cert.pem", cls.dir / "key.pem"
+        cls.env = dict(os.environ, LAUNCHER_SIGN_PASSWORD=SIGN_PASSWORD, SOURCE_DATE_EPOCH="1766000000")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-sha256", "-days", "2",
+                        "-subj", "/CN=Throwaway Publisher", "-addext", "extendedKeyUsage=codeSigning",
+                        "-keyout", str(cls.key), "-out", str(cls.cert), "-passout", "env:LAUNCHER_SIGN_PASSWORD"],
+                       env=cls.env, capture_output=True, check=True)
+        options = ["-DLAUNCHER_SIGN_CERT=" + str(cls.cert), "-DLAUNCHER_SIGN_KEY=" + str(cls.key)]
+        cls.built = [build_launcher(unittest.TestCase(), cls.dir / name, *options, env=cls.env)
+                     for name in ("first", "a-second-folder-with-a-longer-name")]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def test_signature_verifies_and_the_resources_stay_on_a_page(self):
+        done = subprocess.run(["osslsigncode", "verify", "-CAfile", str(self.cert), "-in", str(self.built[0])],
+                              capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertEqual(resource_section_offset(self.built[0]) % 4096, 0)
+
+    def test_two_folders_give_byte_identical_signed_executables(self):
+        self.assertTrue(filecmp.cmp(self.built[0], self.built[1], shallow=False), "the two signed builds differ")
+
+    def test_the_build_signs_the_unsigned_launcher_as_sign_py_does(self):
+        # So the end-to-end tests, which sign a copy of the unsigned launcher, run what a
+        # signed build gives.
+        copy = self.dir / "copy.exe"
+        shutil.copyfile(BUILT_LAUNCHER, copy)
+        subprocess.run([sys.executable, str(SIGN), "--cert", str(self.cert), "--key", str(self.key), str(copy)],
+                       env=self.env, check=True)
+        self.assertTrue(filecmp.cmp(copy, self.built[0], shallow=False))
+
+    def test_the_password_is_kept_in_no_file_of_the_build(self):
+        for path in (self.dir / "first" / "build").rglob("*"):
+            if path.is_file() and not path.is_symlink():
+                with self.subTest(file=path.name):
+                    self.assertNotIn(SIGN_PASSWORD.encode(), path.read_bytes())
 
 
 if __name__ == "__main__":

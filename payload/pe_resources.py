@@ -1,0 +1,346 @@
+#!/usr/bin/env python3
+"""Reads a PE file's resources, and makes the launcher's face from the main program's.
+
+The launcher shows its users the packaged program's icon and version strings, so that it looks
+like that program in Explorer and in the file properties. This reads them straight from the
+main program file (no Windows needed at build time) and writes:
+
+- `--icon-output`: an .ico file with every image of the program's first icon group (the
+  first in the resource directory's order: named groups before numbered ones, and of a group
+  its first language), else the drawn fallback icon;
+- `--version-output`: the binary version resource (VS_VERSIONINFO) of the launcher.
+
+`check FILE` only reads the file, and says on stderr why a file cannot be read.
+"""
+import argparse
+import re
+import shutil
+import struct
+import sys
+from typing import NamedTuple, Optional, Union
+
+RT_ICON = 3
+RT_GROUP_ICON = 14
+RT_VERSION = 16
+
+FIXED_SIGNATURE = 0xFEEF04BD
+VOS_NT_WINDOWS32 = 0x00040004
+VFT_APP = 1
+DEFAULT_TABLE = "040904b0"  # U.S. English, Unicode
+
+
+class PEError(ValueError):
+    """A file that is no PE file, or one cut short."""
+
+
+class Resource(NamedTuple):
+    type: Union[int, str]
+    name: Union[int, str]
+    language: int
+    data: bytes
+
+
+class Version(NamedTuple):
+    file_version: Optional[tuple]      # four numbers from VS_FIXEDFILEINFO
+    product_version: Optional[tuple]
+    table: str                         # the first string table's key, e.g. "040904b0"
+    strings: dict
+
+
+def _unpack(fmt, data, offset, what):
+    if offset < 0 or offset + struct.calcsize(fmt) > len(data):
+        raise PEError("truncated: the file ends inside its " + what)
+    return struct.unpack_from(fmt, data, offset)
+
+
+def read_resources(data):
+    """Every resource of a PE file, in the resource directory's order."""
+    if len(data) < 0x40 or data[:2] != b"MZ":
+        raise PEError("not a PE file: no MZ header")
+    (pe,) = _unpack("<I", data, 0x3C, "DOS header")
+    if pe + 4 > len(data) or data[pe:pe + 4] != b"PE\0\0":
+        raise PEError("not a PE file: no PE signature" if pe + 4 <= len(data)
+                      else "truncated: the file ends before its PE header")
+    sections, optional_size = _unpack("<2xH12xH2x", data, pe + 4, "file header")
+    optional = pe + 24
+    (magic,) = _unpack("<H", data, optional, "optional header")
+    if magic not in (0x10B, 0x20B):
+        raise PEError("not a PE file: unknown optional header 0x%X" % magic)
+    directories = optional + (96 if magic == 0x10B else 112)
+    (count,) = _unpack("<I", data, directories - 4, "optional header")
+    table = optional + optional_size
+    spans = [_unpack("<8xIIII", data, table + 40 * i, "section table") for i in range(sections)]
+    if count <= 2:
+        return []
+    rva, size = _unpack("<II", data, directories + 16, "optional header")
+    if rva == 0 or size == 0:
+        return []
+
+    def file_offset(address, length):
+        for virtual_size, virtual_address, raw_size, raw_pointer in spans:
+            if virtual_address <= address < virtual_address + max(virtual_size, raw_size):
+                offset = raw_pointer + address - virtual_address
+                if offset + length > len(data) or address + length > virtual_address + raw_size:
+                    raise PEError("truncated: the file ends inside its resources")
+                return offset
+        raise PEError("damaged: a resource lies outside every section")
+
+    base = file_offset(rva, 16)
+
+    def entries(offset):
+        named, numbered = _unpack("<12xHH", data, base + offset, "resource directory")
+        for i in range(named + numbered):
+            name, target = _unpack("<II", data, base + offset + 16 + 8 * i, "resource directory")
+            if name & 0x80000000:
+                (length,) = _unpack("<H", data, base + (name & 0x7FFFFFFF), "resource names")
+                start = base + (name & 0x7FFFFFFF) + 2
+                if start + 2 * length > len(data):
+                    raise PEError("truncated: the file ends inside its resource names")
+                name = data[start:start + 2 * length].decode("utf-16-le", "replace")
+            yield name, target
+
+    found = []
+    for type_, names in entries(0):
+        if not names & 0x80000000:
+            raise PEError("damaged: a resource type without names")
+        for name, languages in entries(names & 0x7FFFFFFF):
+            if not languages & 0x80000000:
+                raise PEError("damaged: a resource name without languages")
+            for language, entry in entries(languages & 0x7FFFFFFF):
+                if entry & 0x80000000:
+                    raise PEError("damaged: a resource directory nested too deep")
+                data_rva, data_size = _unpack("<II", data, base + entry, "resource directory")
+                start = file_offset(data_rva, data_size)
+                found.append(Resource(type_, name, language, bytes(data[start:start + data_size])))
+    return found
+
+
+def first_icon_group(resources):
+    """The images of the first icon group as an .ico file, or None when there is none."""
+    groups = [r for r in resources if r.type == RT_GROUP_ICON]
+    if not groups:
+        return None
+    group = groups[0]
+    icons = {}
+    for r in resources:
+        if r.type == RT_ICON and isinstance(r.name, int):
+            # The group's own language first, else the first one found.
+            if r.name not in icons or r.language == group.language:
+                icons[r.name] = r.data
+    if len(group.data) < 6:
+        raise PEError("damaged: a short icon group")
+    (count,) = struct.unpack_from("<H", group.data, 4)
+    images = []
+    for i in range(count):
+        if 6 + 14 * (i + 1) > len(group.data):
+            raise PEError("damaged: a short icon group")
+        entry = group.data[6 + 14 * i:6 + 14 * i + 12]
+        (image_id,) = struct.unpack_from("<H", group.data, 6 + 14 * i + 12)
+        if image_id in icons:
+            images.append((entry[:8], icons[image_id]))
+    if not images:
+        return None
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for head, image in images:
+        out += head + struct.pack("<II", len(image), offset)
+        offset += len(image)
+    return out + b"".join(image for _, image in images)
+
+
+def _nodes(data, start, end):
+    """The (key, value, children start, node end) of each version node in data[start:end]."""
+    while start + 6 <= end:
+        length, _, _ = struct.unpack_from("<HHH", data, start)
+        if length < 6:
+            return
+        node_end = min(start + length, end)
+        key_end = start + 6
+        while key_end + 2 <= node_end and data[key_end:key_end + 2] != b"\0\0":
+            key_end += 2
+        key = data[start + 6:key_end].decode("utf-16-le", "replace")
+        value = key_end + 2
+        value += -value % 4
+        yield key, value, node_end
+        start = node_end + (-node_end % 4)
+
+
+def _text(data, start, end):
+    text = data[start:end - (end - start) % 2].decode("utf-16-le", "replace")
+    return text.split("\0", 1)[0]
+
+
+def read_version(resources):
+    """The first version resource's numbers and first string table, or None."""
+    found = [r for r in resources if r.type == RT_VERSION]
+    if not found:
+        return None
+    data = found[0].data
+    root = next(_nodes(data, 0, len(data)), None)
+    if root is None or root[0] != "VS_VERSION_INFO":
+        return None
+    _, value, end = root
+    file_version = product_version = None
+    children = value
+    if value + 52 <= end and struct.unpack_from("<I", data, value)[0] == FIXED_SIGNATURE:
+        ms, ls, pms, pls = struct.unpack_from("<4I", data, value + 8)
+        file_version = (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+        product_version = (pms >> 16, pms & 0xFFFF, pls >> 16, pls & 0xFFFF)
+        children = value + 52
+    children += -children % 4
+    for key, tables, block_end in _nodes(data, children, end):
+        if key != "StringFileInfo":
+            continue
+        for table, strings_start, table_end in _nodes(data, tables, block_end):
+            strings = {name: _text(data, start, string_end)
+                       for name, start, string_end in _nodes(data, strings_start, table_end)}
+            return Version(file_version, product_version, table.lower(), strings)
+    return Version(file_version, product_version, DEFAULT_TABLE, {})
+
+
+def _node(key, value=b"", text=False, children=()):
+    head_key = key.encode("utf-16-le") + b"\0\0"
+    body = head_key + bytes(-(6 + len(head_key)) % 4) + value
+    if children:
+        body += bytes(-(6 + len(body)) % 4)
+        for child in children:
+            body += child + bytes(-len(child) % 4)
+    value_length = len(value) // 2 if text else len(value)
+    return struct.pack("<HHH", 6 + len(body), value_length, 1 if text else 0) + body
+
+
+def version_resource(strings, file_version, product_version, table=DEFAULT_TABLE):
+    """A VS_VERSIONINFO resource of an application, with one string table."""
+    def packed(numbers):
+        a, b, c, d = numbers
+        return (a << 16) | b, (c << 16) | d
+    fixed = struct.pack("<13I", FIXED_SIGNATURE, 0x10000, *packed(file_version),
+                        *packed(product_version), 0x3F, 0, VOS_NT_WINDOWS32, VFT_APP, 0, 0, 0)
+    entries = [_node(name, (value + "\0").encode("utf-16-le"), text=True)
+               for name, value in strings.items()]
+    string_info = _node("StringFileInfo", text=True, children=[_node(table, text=True, children=entries)])
+    translation = struct.pack("<HH", int(table[:4], 16), int(table[4:], 16))
+    var_info = _node("VarFileInfo", text=True, children=[_node("Translation", translation)])
+    return _node("VS_VERSION_INFO", fixed, children=[string_info, var_info])
+
+
+def version_numbers(text):
+    """Four numbers for VS_FIXEDFILEINFO from a version string such as "4.2 beta"."""
+    numbers = [min(int(n), 0xFFFF) for n in re.findall(r"\d+", text)[:4]]
+    return tuple(numbers + [0] * (4 - len(numbers)))
+
+
+def dotted(numbers):
+    return ".".join(str(n) for n in numbers)
+
+
+def face_strings(version, launcher_name, project_version, product_name=None, product_version=None):
+    """The launcher's version strings and numbers: the main program's, else our own.
+
+    Of the program's strings, ProductName, CompanyName, LegalCopyright, ProductVersion and
+    FileVersion are taken; a missing version string is made from the program's version
+    numbers. Without a product name of its own the program shows ours.
+    """
+    program = version.strings if version else {}
+    strings = {}
+    name = product_name or program.get("ProductName")
+    if name:
+        strings["ProductName"] = name
+        strings["FileDescription"] = name + " Portable"
+    else:
+        strings["ProductName"] = "Quorvane Portable"
+        strings["FileDescription"] = "Quorvane Portable launcher"
+    for key in ("CompanyName", "LegalCopyright"):
+        if program.get(key):
+            strings[key] = program[key]
+
+    def chosen(key, numbers):
+        if program.get(key):
+            return program[key]
+        return dotted(numbers) if numbers else project_version
+    file_text = chosen("FileVersion", version.file_version if version else None)
+    product_text = product_version or chosen("ProductVersion", version.product_version if version else None)
+    strings["FileVersion"] = file_text
+    strings["ProductVersion"] = product_text
+    strings["OriginalFilename"] = launcher_name
+
+    file_numbers = (version.file_version if version and version.file_version and not product_version
+                    else None) or version_numbers(file_text)
+    product_numbers = (version.product_version if version and version.product_version
+                       and not product_version else None) or version_numbers(product_text)
+    table = version.table if version and re.fullmatch(r"[0-9a-f]{8}", version.table) else DEFAULT_TABLE
+    return strings, file_numbers, product_numbers, table
+
+
+def read_main_program(path):
+    with open(path, "rb") as f:
+        return read_resources(f.read())
+
+
+def make_face(args):
+    try:
+        resources = read_main_program(args.main_program)
+    except PEError:
+        # Only a launcher variant of the tests or the benchmark gets here (their "main
+        # programs" are not programs); the configured one was checked at configure time.
+        resources = []
+    if args.icon:
+        shutil.copyfile(args.icon, args.icon_output)
+    else:
+        icon = first_icon_group(resources)
+        if icon is None:
+            shutil.copyfile(args.fallback_icon, args.icon_output)
+        else:
+            with open(args.icon_output, "wb") as f:
+                f.write(icon)
+    strings, file_numbers, product_numbers, table = face_strings(
+        read_version(resources), args.launcher_name, args.project_version,
+        args.product_name or None, args.product_version or None)
+    with open(args.version_output, "wb") as f:
+        f.write(version_resource(strings, file_numbers, product_numbers, table))
+
+
+def check(path):
+    """Reads what the face is made of; raises PEError for a file that cannot serve."""
+    resources = read_main_program(path)
+    first_icon_group(resources)
+    read_version(resources)
+
+
+def check_icon(path):
+    with open(path, "rb") as f:
+        head = f.read(6)
+    if len(head) < 6 or struct.unpack("<HHH", head)[:2] != (0, 1) or struct.unpack("<HHH", head)[2] == 0:
+        raise PEError("not an .ico file")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
+    sub = parser.add_subparsers(dest="command", required=True)
+    face = sub.add_parser("face")
+    face.add_argument("--main-program", required=True)
+    face.add_argument("--launcher-name", required=True)
+    face.add_argument("--project-version", required=True)
+    face.add_argument("--fallback-icon", required=True)
+    face.add_argument("--icon", default="")
+    face.add_argument("--product-name", default="")
+    face.add_argument("--product-version", default="")
+    face.add_argument("--icon-output", required=True)
+    face.add_argument("--version-output", required=True)
+    checked = sub.add_parser("check")
+    checked.add_argument("file")
+    checked.add_argument("--icon", action="store_true", help="the file is an .ico file")
+    args = parser.parse_args()
+    if args.command == "face":
+        make_face(args)
+        return 0
+    try:
+        (check_icon if args.icon else check)(args.file)
+    except (PEError, OSError) as error:
+        print(error, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
