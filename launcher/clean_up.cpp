@@ -1,15 +1,27 @@
 #include "clean_up.h"
 
-#include "entry_extraction.h"
 #include "file_system.h"
 #include "main_program_run.h"
-#include "packaged_files.h"
 #include "pause.h"
+#include "work_folder.h"
 
 namespace {
 
 const int kDeleteAttempts = 3;
 const unsigned kPauseAfterFailedDelete = 500;  // ms
+
+// A folder that is the current directory cannot be removed, so the run goes back to the
+// launcher folder first. That folder may be gone or refuse entry by now (a pulled stick, a
+// portable folder moved while the main program ran): then any folder that exists will do, the
+// temporary folder or else the system folder.
+void LeaveAndRemoveWorkFolder(const CString& workFolder) {
+    if (!SetCurrentFolder(GetLauncherFolder())) {
+        const CString tempFolder = workFolder.Left(workFolder.GetLength() - kUuidTextLength);
+        CString systemFolder;
+        if (!SetCurrentFolder(tempFolder) && GetSystemFolderPath(systemFolder)) SetCurrentFolder(systemFolder);
+    }
+    RemoveFolder(workFolder);
+}
 
 }  // namespace
 
@@ -17,6 +29,8 @@ void DeleteExtractedFile(const char* name) {
     if (!FileIsPresent(name)) return;
     for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
         if (DeleteNamedFile(name)) return;
+        // The main program may have made the file read-only, which no delete gets past.
+        ClearReadOnly(name);
         // A process that the main program left behind may still be letting go of the file.
         Pause(kPauseAfterFailedDelete);
     }
@@ -26,7 +40,12 @@ void CleanUpAfterRun(const CString& workFolder, const CString& languageName, Pro
     for (const PackagedFile& file : kPackagedFiles) DeleteExtractedFile(NameOf(file, languageName));
     mainProgram.process.reset();
     mainProgram.thread.reset();
-    // A folder that is our current directory cannot be removed.
-    SetCurrentFolder(GetLauncherFolder());
-    RemoveFolder(workFolder);
+    LeaveAndRemoveWorkFolder(workFolder);
+}
+
+void CleanUpAfterFailedExtraction(const CString& workFolder, const ExtractedFiles& files) {
+    for (int i = 0; i < kPackagedFileCount; ++i) {
+        if (files.created[i]) DeleteExtractedFile(NameOf(kPackagedFiles[i], files.languageName));
+    }
+    LeaveAndRemoveWorkFolder(workFolder);
 }

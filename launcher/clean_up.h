@@ -1,12 +1,19 @@
 #pragma once
 
 #include "afx_string.h"
+#include "entry_extraction.h"
 #include "process.h"
 
 // Attempts to delete a file of the current directory up to three times, pausing 500 ms after
-// each failed attempt. A name that is not present costs no attempt.
+// each failed attempt; a read-only file has that attribute cleared after a refused attempt. A
+// name that is not present costs no attempt.
 void DeleteExtractedFile(const char* name);
 
-// Deletes the packaged files, closes the main program's handles (process, then thread),
-// returns to the launcher folder and removes the work folder if it is empty by then.
+// After the main program ended, or could not be started: deletes the packaged files, closes
+// the main program's handles (process, then thread), leaves the work folder and removes it if
+// it is empty by then.
 void CleanUpAfterRun(const CString& workFolder, const CString& languageName, ProcessHandles& mainProgram);
+
+// After a file could not be written: deletes the files that this run created, never one that
+// was there before, leaves the work folder and removes it if it is empty by then.
+void CleanUpAfterFailedExtraction(const CString& workFolder, const ExtractedFiles& files);

@@ -7,11 +7,11 @@
 
 namespace {
 
-bool ExtractPackagedFile(const PackagedFile& file, const char* name) {
+bool ExtractPackagedFile(const PackagedFile& file, const char* name, bool& created) {
     if (file.keptWhenPresent && FileIsPresent(name)) return true;
     // A store without the entry cannot give the file, and says so like for a failed write.
     StoreEntry entry = FindEntry(file.entry);
-    return entry && ExtractEntry(entry, name);
+    return entry && ExtractEntry(entry, name, created);
 }
 
 }  // namespace
@@ -21,12 +21,13 @@ bool FileIsPresent(const char* name) {
     return CFile::GetStatus(name, status);
 }
 
-bool ExtractEntry(StoreEntry& entry, const char* name) {
+bool ExtractEntry(StoreEntry& entry, const char* name, bool& created) {
     const unsigned long size = EntrySize(entry);
     const void* bytes = EntryBytes(entry);
     bool written = false;
     CFile file;
-    if (file.Open(name, CFile::modeCreate | CFile::modeWrite)) {
+    created = file.Open(name, CFile::modeCreate | CFile::modeWrite);
+    if (created) {
         try {
             file.Write(bytes, size);
             written = true;
@@ -42,17 +43,17 @@ bool ExtractEntry(StoreEntry& entry, const char* name) {
     return written;
 }
 
-bool ExtractPackagedFiles(CString& languageName) {
-    CString language;
-    for (const PackagedFile& file : kPackagedFiles) {
-        if (!file.name) language = ReadLanguageName();
+bool ExtractPackagedFiles(ExtractedFiles& files) {
+    files = ExtractedFiles();
+    for (int i = 0; i < kPackagedFileCount; ++i) {
+        const PackagedFile& file = kPackagedFiles[i];
+        if (!file.name) files.languageName = ReadLanguageName();
         // A language name that is no plain file name is never tested, written or deleted.
-        const bool usable = file.name || !LanguageNameProblem(language);
-        if (!usable || !ExtractPackagedFile(file, NameOf(file, language))) {
+        const bool usable = file.name || !LanguageNameProblem(files.languageName);
+        if (!usable || !ExtractPackagedFile(file, NameOf(file, files.languageName), files.created[i])) {
             AfxMessageBox(file.message, 0, 0);
             return false;
         }
     }
-    languageName = language;
     return true;
 }

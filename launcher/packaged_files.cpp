@@ -4,7 +4,7 @@
 
 const char kMainProgramName[] = "Quorvane.exe";
 
-const PackagedFile kPackagedFiles[4] = {
+const PackagedFile kPackagedFiles[kPackagedFileCount] = {
     {IDR_SSLEAY, "ssleay32.dll", "Failed to extract ssleay32.dll", true},
     {IDR_LIBEAY, "libeay32.dll", "Failed to extract libeay32.dll", true},
     // Always written afresh, so that a stale or planted copy is never started.

@@ -11,7 +11,8 @@ struct PackagedFile {
 };
 
 // The packaged files in the order they are written and deleted.
-extern const PackagedFile kPackagedFiles[4];
+const int kPackagedFileCount = 4;
+extern const PackagedFile kPackagedFiles[kPackagedFileCount];
 
 // The main program's file name.
 extern const char kMainProgramName[];

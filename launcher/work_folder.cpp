@@ -19,6 +19,11 @@ CString MakeWorkFolder() {
     // only this user may enter it, so nobody can plant a library in it before ours is written.
     if (!CreatePrivateFolder(name)) return CString();
     CString workFolder = tempFolder + name;
-    if (!SetCurrentFolder(workFolder)) return CString();
+    if (!SetCurrentFolder(workFolder)) {
+        // The folder calls have limits of their own: under Wine a folder whose path is too long
+        // to be the current directory can still be created. It is empty and this run's own.
+        RemoveFolder(name);
+        return CString();
+    }
     return workFolder;
 }

@@ -2,10 +2,14 @@
 
 #include "afx_string.h"
 
+// The length of a UUID's text form, the work folder's name.
+const int kUuidTextLength = 36;
+
 // Puts the text form of a newly generated UUID into `name`; on failure `name` is unchanged.
 bool CreateUniqueName(CString& name);
 
 // Creates "<temporary folder><uuid>" and makes it the current directory. Gives its path, or
 // the empty text when no folder could be made (the current directory is then the start
-// directory or the temporary folder, depending on the step that failed).
+// directory or the temporary folder, depending on the step that failed). A folder that was
+// made but cannot be entered is removed again: a run that cannot use it leaves nothing.
 CString MakeWorkFolder();

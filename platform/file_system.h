@@ -20,3 +20,9 @@ bool RemoveFolder(const char* path);
 
 // Deletes one file.
 bool DeleteNamedFile(const char* name);
+
+// Clears the read-only attribute of a file, keeping its other attributes.
+bool ClearReadOnly(const char* name);
+
+// The system folder's path, a folder that always exists.
+bool GetSystemFolderPath(CString& path);

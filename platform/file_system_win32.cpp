@@ -76,3 +76,17 @@ bool RemoveFolder(const char* path) {
 bool DeleteNamedFile(const char* name) {
     return ::DeleteFileA(name) != 0;
 }
+
+bool ClearReadOnly(const char* name) {
+    const DWORD attributes = ::GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+    return ::SetFileAttributesA(name, attributes & ~FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool GetSystemFolderPath(CString& path) {
+    wchar_t buffer[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    return ToExactAnsiPath(buffer, path);
+}

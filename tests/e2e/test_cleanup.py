@@ -1,13 +1,17 @@
 """What a run leaves behind: nothing after a complete run, and exactly what it could not take
 away otherwise."""
 import os
+import shutil
+import threading
 import time
 import unittest
 from pathlib import Path
 
-from harness import PAYLOAD_NAMES, LauncherTestCase, read_report, run_launcher, to_unix, to_windows
+from harness import LAUNCHER, PAYLOAD_NAMES, LauncherTestCase, read_report, run_launcher, to_unix, to_windows
+from unprivileged import UnprivilegedCase
 
 INVALID_MAIN_PROGRAM_LAUNCHER = Path(os.environ["LAUNCHER_INVALID_MAIN_PROGRAM"])
+ESCAPING_LANGUAGE_NAME = Path(os.environ["LAUNCHER_ESCAPING_LANGUAGE_NAME"])
 
 
 def wait_for(condition, timeout=20.0):
@@ -61,16 +65,75 @@ class CleanUp(LauncherTestCase):
         self.assertFalse(work.exists())
 
 
-class MainProgramThatCannotStart(LauncherTestCase):
-    def test_run_ends_at_once_and_leaves_the_files_and_the_folder(self):
-        launcher = self.place_launcher(source=INVALID_MAIN_PROGRAM_LAUNCHER)
-        run = run_launcher(launcher, self.display)
-        self.assertEqual(run.returncode, 0)
-        self.assertEqual(run.messages, [])
-        new = self.new_work_folders()
-        self.assertEqual(len(new), 1)
-        self.assertFolderHolds(self.temp_dir / new[0], PAYLOAD_NAMES)
-        self.assertPayloadCopies(self.temp_dir / new[0], [n for n in PAYLOAD_NAMES if n != "Quorvane.exe"])
+class EveryRunEndsClean(LauncherTestCase):
+    """Runs that fail or meet a changed world still leave nothing in the temporary folder, and
+    say what the user could act on."""
+
+    def test_failed_and_disturbed_runs_leave_nothing(self):
+        cases = [
+            # (label, launcher, probe settings, done while the main program runs, messages,
+            #  files in the work folder while a message is up)
+            ("main program cannot be started", INVALID_MAIN_PROGRAM_LAUNCHER, {}, None,
+             ["Failed to start Quorvane.exe"], PAYLOAD_NAMES),
+            ("language file cannot be written", ESCAPING_LANGUAGE_NAME, {}, None,
+             ["Failed to extract language.ini"], PAYLOAD_NAMES[:3]),
+            ("main program made a file read-only", LAUNCHER, {"read_only": "libeay32.dll"}, None, [], None),
+            ("launcher folder moved meanwhile", LAUNCHER, {"stay_ms": 1500}, "move", [], None),
+            ("launcher folder deleted meanwhile", LAUNCHER, {"stay_ms": 1500}, "delete", [], None),
+        ]
+        for label, source, probe, meanwhile, messages, at_box in cases:
+            with self.subTest(label):
+                folder = self.dir / label.replace(" ", "-")
+                launcher = self.place_launcher(folder=folder, source=source)
+                env, report = self.probe_env(**probe)
+                seen = {}
+
+                def look(_window):
+                    for name in self.new_work_folders():
+                        seen.update({p.name: p.read_bytes() for p in (self.temp_dir / name).iterdir()})
+
+                def disturb():
+                    if not wait_for(report.exists):
+                        return
+                    if meanwhile == "move":
+                        folder.rename(folder.with_name(folder.name + "-moved"))
+                    else:
+                        shutil.rmtree(folder)
+
+                mover = threading.Thread(target=disturb) if meanwhile else None
+                if mover:
+                    mover.start()
+                run = run_launcher(launcher, self.display, env, on_box=look, cwd=self.dir)
+                if mover:
+                    mover.join()
+                self.assertEqual(run.returncode, 0)
+                self.assertEqual(run.messages, messages)
+                if at_box is not None:
+                    self.assertEqual(sorted(seen), sorted(at_box), "the files were there while it said so")
+                self.assertEqual(self.new_work_folders(), [], "nothing is left")
+
+
+class PermissionsAsAUserHasThem(UnprivilegedCase):
+    """The same, where file and folder permissions must hold: as an unprivileged user."""
+
+    def test_read_only_file_and_launcher_folder_that_cannot_be_entered(self):
+        cases = [
+            ("main program made a file read-only", {"read_only": "Quorvane.exe"}, False),
+            # The launcher starts by its full path and reads its own path, but cannot go back to
+            # its folder at the end: the temporary folder serves instead.
+            ("launcher folder cannot be entered", {}, True),
+        ]
+        for label, probe, locked in cases:
+            with self.subTest(label):
+                if locked:
+                    launcher = self.place_launcher_in_folder_that_cannot_be_entered()
+                else:
+                    launcher = self.place_launcher(folder=self.dir / "open")
+                env, report = self.probe_env(**probe)
+                run = self.run_as_user(launcher, env, cwd=self.dir)
+                self.assertEqual((run.returncode, run.messages), (0, []))
+                self.assertTrue(report.exists(), "the main program ran")
+                self.assertEqual(self.new_work_folders(), [], "nothing is left")
 
 
 if __name__ == "__main__":

@@ -56,9 +56,17 @@ class StartDirectoryCase(LauncherTestCase):
     def run_with_temp(self, temp):
         """Runs the launcher with `temp` (a Unix path) as its temporary folder; the exit status
         is 0, nothing is started and nothing lands in the start directory on every such path.
-        Gives the run and the work folders found in `temp` afterwards."""
+        Gives the run and the work folders found in `temp` afterwards; `self.at_box` holds
+        what the work folders held while the message box was up."""
         env, report = self.probe_env()
-        run = run_launcher(self.launcher, self.display, env, cwd=self.start, temp=to_windows(temp))
+        self.at_box = {}
+
+        def look(_window):
+            for folder in work_folders(temp):
+                self.at_box[folder] = {p.name: p.read_bytes() for p in (temp / folder).iterdir()}
+
+        run = run_launcher(self.launcher, self.display, env, cwd=self.start, temp=to_windows(temp),
+                           on_box=look)
         self.assertEqual(run.returncode, 0)
         self.assertFalse(report.exists(), "nothing started")
         self.assertFolderHolds(self.start, [self.launcher.name])
@@ -112,7 +120,8 @@ class DeepTemporaryFolder(StartDirectoryCase):
     def test_full_path_of_260_characters_cannot_be_written(self):
         # The temporary folder (with its backslash), the 36-character folder name, a backslash
         # and "ssleay32.dll" make the full path of the first file. At 259 characters the
-        # twelve-character names fit, and the longer language file's name does not.
+        # twelve-character names fit, and the longer language file's name does not. Either way
+        # the files written so far go once the message is closed, and so does the folder.
         cases = [
             (259, ["ssleay32.dll", "libeay32.dll", "Quorvane.exe"], "Failed to extract language.ini"),
             (260, [], "Failed to extract ssleay32.dll"),
@@ -122,9 +131,24 @@ class DeepTemporaryFolder(StartDirectoryCase):
                 temp = folder_of_length(self.dir, full_length - len("ssleay32.dll") - 1 - 36 - 1)
                 run, folders = self.run_with_temp(temp)
                 self.assertEqual(run.messages, [message])
-                self.assertEqual(len(folders), 1)
-                self.assertFolderHolds(temp / folders[0], written)
-                self.assertPayloadCopies(temp / folders[0], written)
+                self.assertEqual(len(self.at_box), 1)
+                at_box = list(self.at_box.values())[0]
+                self.assertEqual(sorted(at_box), sorted(written))
+                for name in written:
+                    self.assertEqual(at_box[name], PAYLOAD[name].read_bytes(), name)
+                self.assertEqual(folders, [], "nothing is left")
+
+    def test_work_folder_too_deep_to_be_entered_is_removed_again(self):
+        # Under Wine a folder can be created where its path (the temporary folder's and 36
+        # characters) is too long to be made the current directory: from a temporary folder of
+        # 225 characters on, its backslash included. Such a run ends silently, leaving nothing.
+        for temp_length in (225, 240):
+            with self.subTest(temp_length=temp_length):
+                temp = folder_of_length(self.dir, temp_length - 1)
+                run, folders = self.run_with_temp(temp)
+                self.assertEqual(run.messages, [])
+                self.assertEqual(folders, [], "the folder it made is gone again")
+                self.assertFolderHolds(temp, [])
 
 
 class DiskFull(StartDirectoryCase):
@@ -141,13 +165,18 @@ class DiskFull(StartDirectoryCase):
                     (temp / "filler").write_bytes(b"\0" * PAGE)
                 run, folders = self.run_with_temp(temp)
                 self.assertEqual(run.messages, [MESSAGES[name]])
-                self.assertEqual(len(folders), 1)
-                work = temp / folders[0]
-                self.assertFolderHolds(work, PAYLOAD_NAMES[: index + 1])
-                self.assertPayloadCopies(work, PAYLOAD_NAMES[:index])
-                partial = (work / name).read_bytes()
+                # While the message is up: the files before, and part of this one.
+                self.assertEqual(len(self.at_box), 1)
+                at_box = list(self.at_box.values())[0]
+                self.assertEqual(sorted(at_box), sorted(PAYLOAD_NAMES[: index + 1]))
+                for done in PAYLOAD_NAMES[:index]:
+                    self.assertEqual(at_box[done], PAYLOAD[done].read_bytes(), done)
+                partial = at_box[name]
                 self.assertLess(len(partial), sizes[index])
                 self.assertEqual(partial, PAYLOAD[name].read_bytes()[: len(partial)])
+                # Once it is closed, all of them go, the partial one too, and the folder.
+                self.assertEqual(folders, [])
+                self.assertFolderHolds(temp, ["filler"] if room == 0 else [])
 
 
 class Load(LauncherTestCase):

@@ -32,9 +32,8 @@ class EscapingLanguageName(LauncherTestCase):
         self.assertEqual(run.messages, ["Failed to extract language.ini"])
         self.assertFalse(report.exists(), "the main program was not started")
         self.assertEqual(users_file.read_bytes(), b"the user's own notes")
-        new = self.new_work_folders()
-        self.assertEqual(sorted(p.name for p in self.temp_dir.iterdir() if p.name not in new), before,
-                         "nothing was written beside the work folder")
+        self.assertEqual(sorted(p.name for p in self.temp_dir.iterdir()), before,
+                         "nothing was written beside the work folder, and the work folder went")
 
 
 class ExactPaths(LauncherTestCase):

@@ -20,12 +20,8 @@ class MessageBox(LauncherTestCase):
                 self.assertEqual(run.returncode, 0)
                 self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
                 self.assertEqual(run.captions, [stem], "the box is found by the name without extension")
-                # The run stopped at the first file: its work folder stays, empty.
-                new = self.new_work_folders()
-                self.assertEqual(len(new), 1)
-                self.assertFolderHolds(self.temp_dir / new[0], [])
-                self.folders_before |= set(new)
-                (self.temp_dir / new[0]).rmdir()
+                # The run stopped at the first file, and its empty work folder went.
+                self.assertEqual(self.new_work_folders(), [])
 
 
 if __name__ == "__main__":

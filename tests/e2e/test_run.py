@@ -1,4 +1,5 @@
 """A complete run with the demo payload: extraction, the main program's view, clean-up."""
+import re
 import unittest
 
 from harness import (PAYLOAD, PAYLOAD_NAMES, LauncherTestCase, read_report, run_and_look_inside,
@@ -38,13 +39,21 @@ class CompleteRun(LauncherTestCase):
                 self.assertEqual(seen["language"], "chinese(Simplified)")
                 self.assertEqual(self.new_work_folders(), [], "a complete run leaves no folder")
 
-    def test_main_program_inherits_the_error_mode(self):
+    def test_launcher_sets_the_error_mode_before_it_starts_the_main_program(self):
+        # Wine does not pass a process's error mode on to the processes it starts, so the main
+        # program cannot show it; Wine's call trace shows what the launcher itself set.
         env, report = self.probe_env()
-        self.assertEqual(run_launcher(self.place_launcher(), self.display, env).returncode, 0)
-        mode = int(read_report(report)["error_mode"], 16)
-        if mode == 0:
-            self.skipTest("this Wine does not pass a process's error mode on to the processes it starts")
-        self.assertEqual(mode & 0x8001, 0x8001, "SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX")
+        env["WINEDEBUG"] = "-all,+msgbox,+relay"
+        run = run_launcher(self.place_launcher(), self.display, env)
+        self.assertEqual(run.returncode, 0)
+        self.assertTrue(report.exists())
+        start = re.search(r"^(\w+):Call KERNEL32\.CreateProcessA\(", run.stderr, re.M)
+        self.assertIsNotNone(start, "the launcher's start of the main program is in the trace")
+        thread = start.group(1)
+        modes = re.findall(r"^%s:Call KERNEL32\.SetErrorMode\(([0-9a-fA-F]+)\)" % thread,
+                           run.stderr[: start.start()], re.M)
+        self.assertTrue(modes, "SetErrorMode was called before CreateProcessA")
+        self.assertEqual(int(modes[-1], 16) & 0x8001, 0x8001, "SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX")
 
     def test_two_runs_make_two_folders(self):
         launcher = self.place_launcher()

@@ -2,14 +2,14 @@
 its own temporary folder, with message boxes seen and closed as in any other run (a box that
 could not appear would make every "no message" check pass)."""
 import os
-import shutil
 import unittest
 from pathlib import Path
 
 from harness import read_report
 from unprivileged import USER_ID, UnprivilegedCase
 
-SATELLITE_WITHOUT_ENTRIES = Path(os.environ["SATELLITE_WITHOUT_ENTRIES"])
+# A store without the first library's entry: every run stops at once with its message.
+WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
 
 
 class UnprivilegedRuns(UnprivilegedCase):
@@ -24,8 +24,7 @@ class UnprivilegedRuns(UnprivilegedCase):
         self.assertEqual(self.new_work_folders(), [])
 
     def test_its_message_box_is_seen_and_closed(self):
-        launcher = self.place_launcher()
-        shutil.copyfile(SATELLITE_WITHOUT_ENTRIES, launcher.with_name("QuorvanePortableLOC.dll"))
+        launcher = self.place_launcher(source=WITHOUT_SSLEAY)
         run = self.run_as_user(launcher)
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])

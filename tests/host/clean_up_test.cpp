@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         LauncherTest::SetUp();
         Enter(kWorkFolder);
-        for (const ExpectedFile& file : kPackagedFiles) os.AddFile(file.name, file.bytes);
+        for (const ExpectedFile& file : kExpectedFiles) os.AddFile(file.name, file.bytes);
         handles.process.reset(scripted::kProcessHandle);
         handles.thread.reset(scripted::kThreadHandle);
     }
@@ -35,7 +35,7 @@ protected:
     ProcessHandles handles;
 };
 
-enum class There { Nothing, File, Folder };
+enum class There { Nothing, File, ReadOnlyFile, Folder };
 
 struct DeleteCase {
     const char* label;
@@ -55,13 +55,18 @@ const DeleteCase kDeleteCases[] = {
     {"NotPresent", There::Nothing, 0, 0, 0, false},
     // Present, but DeleteFile cannot remove a folder.
     {"FolderOfThatName", There::Folder, 0, 3, 3, true},
+    // Made read-only by the main program: the refused attempt clears that, the next one deletes.
+    {"ReadOnlyFile", There::ReadOnlyFile, 0, 2, 1, false},
+    {"ReadOnlyFileAlsoHeld", There::ReadOnlyFile, scripted::kNever, 3, 3, true},
 };
 
 class DeleteTest : public CleanUpTest, public ::testing::WithParamInterface<DeleteCase> {};
 
 TEST_P(DeleteTest, TriesUpToThreeTimesPausingAfterEachFailure) {
     const DeleteCase& row = GetParam();
-    if (row.there == There::File) os.AddFile("x.dll", "bytes");
+    if (row.there == There::File || row.there == There::ReadOnlyFile) {
+        os.AddFile("x.dll", "bytes", row.there == There::ReadOnlyFile);
+    }
     if (row.there == There::Folder) os.AddFolder(os.Resolve("x.dll"));
     if (row.failingAttempts) os.deleteFailures["x.dll"] = row.failingAttempts;
 
@@ -99,12 +104,12 @@ TEST_F(CleanUpTest, DeletesThenClosesThenLeavesAndRemovesTheFolder) {
 class StuckFileTest : public CleanUpTest, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(StuckFileTest, DoesNotStopTheRestOfTheCleanUp) {
-    const ExpectedFile& stuck = kPackagedFiles[GetParam()];
+    const ExpectedFile& stuck = kExpectedFiles[GetParam()];
     os.deleteFailures[stuck.name] = scripted::kNever;
 
     CleanUp();
 
-    for (const ExpectedFile& file : kPackagedFiles) {
+    for (const ExpectedFile& file : kExpectedFiles) {
         EXPECT_EQ(os.Count(std::string("DeleteFile ") + file.name), &file == &stuck ? 3 : 1) << file.name;
         EXPECT_EQ(os.IsFile(std::string(kWorkFolder) + "\\" + file.name), &file == &stuck) << file.name;
     }
@@ -123,6 +128,60 @@ std::string StuckFileName(const ::testing::TestParamInfo<size_t>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CleanUp, StuckFileTest, ::testing::Range<size_t>(0, 4), StuckFileName);
+
+// --- leaving the work folder ---
+
+struct LeaveCase {
+    const char* label;
+    std::vector<std::string> refused;  // folders that cannot be entered at the clean-up
+    std::string current;               // afterwards
+    bool removed;
+};
+void PrintTo(const LeaveCase& row, std::ostream* out) { *out << row.label; }
+
+const LeaveCase kLeaveCases[] = {
+    {"BackToTheLauncherFolder", {}, "D:\\Portable", true},
+    // Its stick pulled, or the folder moved while the main program ran.
+    {"LauncherFolderGone", {"D:\\Portable"}, kTempFolder, true},
+    {"LauncherAndTemporaryFolderRefused", {"D:\\Portable", kTempFolder}, "C:\\Windows\\system32", true},
+    // Nowhere else to go: the folder stays, and the run still ends.
+    {"NothingElseCanBeEntered", {"D:\\Portable", kTempFolder, "C:\\Windows\\system32"}, kWorkFolder, false},
+};
+
+class LeaveTest : public CleanUpTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeaveTest, AnyExistingFolderWillDoSoThatTheWorkFolderGoes) {
+    for (const std::string& folder : GetParam().refused) os.setCurrentFolderFails.insert(folder);
+
+    CleanUp();
+
+    EXPECT_EQ(os.current, GetParam().current);
+    EXPECT_EQ(os.IsFolder(kWorkFolder), !GetParam().removed);
+    EXPECT_EQ(os.log.back(), std::string("RemoveFolder ") + kWorkFolder);
+}
+
+INSTANTIATE_TEST_SUITE_P(CleanUp, LeaveTest, ::testing::ValuesIn(kLeaveCases), LabelName());
+
+// --- after a file could not be written ---
+
+class FailedExtractionTest : public LauncherTest {};
+
+TEST_F(FailedExtractionTest, FilesThatWereThereBeforeAreNeverDeleted) {
+    Enter(kWorkFolder);
+    os.AddFile("ssleay32.dll", "a library that was there before");
+    os.AddFile("Quorvane.exe", "read-only, so it cannot be replaced", true);
+    ExtractedFiles files;
+    ASSERT_FALSE(ExtractPackagedFiles(files));
+
+    CleanUpAfterFailedExtraction(kWorkFolder, files);
+
+    // libeay32.dll was this run's; the other two were not, and they keep the folder.
+    EXPECT_EQ(os.Events({"DeleteFile "}), std::vector<std::string>{"DeleteFile libeay32.dll"});
+    EXPECT_EQ(os.Content(std::string(kWorkFolder) + "\\ssleay32.dll"), "a library that was there before");
+    EXPECT_EQ(os.Content(std::string(kWorkFolder) + "\\Quorvane.exe"), "read-only, so it cannot be replaced");
+    EXPECT_TRUE(os.IsFolder(kWorkFolder));
+    EXPECT_EQ(os.current, "D:\\Portable");
+}
 
 // --- what the main program did while the launcher waited ---
 

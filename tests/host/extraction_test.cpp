@@ -20,22 +20,23 @@ protected:
     // The packaged files up to `count`, each with its entry's bytes.
     void ExpectWritten(size_t count) const {
         for (size_t i = 0; i < count; ++i) {
-            EXPECT_EQ(os.Content(kPackagedFiles[i].name), kPackagedFiles[i].bytes) << kPackagedFiles[i].name;
+            EXPECT_EQ(os.Content(kExpectedFiles[i].name), kExpectedFiles[i].bytes) << kExpectedFiles[i].name;
         }
     }
 };
 
 TEST_F(ExtractionTest, EmptyFolderGetsTheFourFilesInOrder) {
-    CString languageName;
+    ExtractedFiles files;
 
-    EXPECT_TRUE(ExtractPackagedFiles(languageName));
+    EXPECT_TRUE(ExtractPackagedFiles(files));
 
-    EXPECT_EQ(std::string(languageName), kLanguageName);
+    EXPECT_EQ(std::string(files.languageName), kLanguageName);
+    for (bool created : files.created) EXPECT_TRUE(created);
     ExpectWritten(4);
     EXPECT_EQ(os.Below(kFolder).size(), 4u);
     // Each file is opened, written in one call and closed before the next one is opened.
     std::vector<std::string> expected;
-    for (const ExpectedFile& file : kPackagedFiles) {
+    for (const ExpectedFile& file : kExpectedFiles) {
         const std::string name = file.name;
         expected.push_back("Open " + name);
         expected.push_back("Write " + name + " " + std::to_string(std::string(file.bytes).size()));
@@ -60,7 +61,7 @@ void Place(scripted::State& os, const std::string& name, Kind kind) {
 
 struct PresentCase {
     const char* label;
-    size_t file;  // index into kPackagedFiles
+    size_t file;  // index into kExpectedFiles
     Kind kind;
 };
 void PrintTo(const PresentCase& row, std::ostream* out) { *out << row.label; }
@@ -78,13 +79,15 @@ const PresentCase kPresentCases[] = {
 class PresentTest : public ExtractionTest, public ::testing::WithParamInterface<PresentCase> {};
 
 TEST_P(PresentTest, IsLeftUntouchedAndItsEntryNotLookedUp) {
-    const ExpectedFile& present = kPackagedFiles[GetParam().file];
+    const ExpectedFile& present = kExpectedFiles[GetParam().file];
     Place(os, present.name, GetParam().kind);
-    CString languageName;
+    ExtractedFiles files;
 
-    EXPECT_TRUE(ExtractPackagedFiles(languageName));
+    EXPECT_TRUE(ExtractPackagedFiles(files));
 
-    EXPECT_EQ(std::string(languageName), kLanguageName);
+    EXPECT_EQ(std::string(files.languageName), kLanguageName);
+    // Kept, so not this run's: nothing takes it away after a failure.
+    EXPECT_FALSE(files.created[GetParam().file]);
     EXPECT_EQ(os.Count("FindEntry " + std::to_string(present.id)), 0);
     EXPECT_EQ(os.Count(std::string("Open ") + present.name), 0);
     if (GetParam().kind == Kind::Folder) {
@@ -92,7 +95,7 @@ TEST_P(PresentTest, IsLeftUntouchedAndItsEntryNotLookedUp) {
     } else {
         EXPECT_EQ(os.Content(present.name), kOldBytes);
     }
-    for (const ExpectedFile& other : kPackagedFiles) {
+    for (const ExpectedFile& other : kExpectedFiles) {
         if (&other != &present) {
             EXPECT_EQ(os.Content(other.name), other.bytes) << other.name;
         }
@@ -120,9 +123,11 @@ class MainProgramPresentTest : public ExtractionTest, public ::testing::WithPara
 TEST_P(MainProgramPresentTest, IsAlwaysWrittenAfresh) {
     const MainProgramCase& row = GetParam();
     Place(os, "Quorvane.exe", row.kind);
-    CString languageName;
+    ExtractedFiles files;
 
-    EXPECT_EQ(ExtractPackagedFiles(languageName), row.replaced);
+    EXPECT_EQ(ExtractPackagedFiles(files), row.replaced);
+    // A file that could not be replaced is not this run's.
+    EXPECT_EQ(files.created[2], row.replaced);
 
     EXPECT_EQ(os.Count("Open Quorvane.exe"), 1);
     if (row.replaced) {
@@ -178,20 +183,26 @@ class FailureTest : public ExtractionTest, public ::testing::WithParamInterface<
 
 TEST_P(FailureTest, ShowsThatFilesMessageAndTriesNothingFurther) {
     const size_t index = std::get<0>(GetParam());
-    const ExpectedFile& failing = kPackagedFiles[index];
+    const ExpectedFile& failing = kExpectedFiles[index];
     const Fault fault = std::get<1>(GetParam());
     Script(os, payload, failing, fault);
-    CString languageName("before");
+    ExtractedFiles files;
 
-    EXPECT_FALSE(ExtractPackagedFiles(languageName));
+    EXPECT_FALSE(ExtractPackagedFiles(files));
 
-    EXPECT_EQ(std::string(languageName), "before");
+    // What this run created: the files before the failing one, and the failing one if it got
+    // as far as being created.
+    for (size_t i = 0; i < 4; ++i) {
+        const bool created = i < index || (i == index && LeftInFile(failing, fault) != "<absent>");
+        EXPECT_EQ(files.created[i], created) << kExpectedFiles[i].name;
+    }
+    EXPECT_EQ(std::string(files.languageName), index == 3 ? kLanguageName : "");
     EXPECT_EQ(Messages(), std::vector<std::string>{std::string("MessageBox ") + failing.message});
     EXPECT_EQ(os.log.back(), std::string("MessageBox ") + failing.message);
     ExpectWritten(index);
     EXPECT_EQ(os.Content(failing.name), LeftInFile(failing, fault));
     for (size_t later = index + 1; later < 4; ++later) {
-        const ExpectedFile& file = kPackagedFiles[later];
+        const ExpectedFile& file = kExpectedFiles[later];
         EXPECT_EQ(os.Count("FindEntry " + std::to_string(file.id)), 0) << file.name;
         EXPECT_EQ(os.Count(std::string("Open ") + file.name), 0) << file.name;
         EXPECT_EQ(os.Content(file.name), "<absent>") << file.name;
@@ -231,11 +242,11 @@ TEST_P(NoLanguageNameTest, FailsWithTheLanguageMessageAfterTheOthers) {
     } else {
         payload.Remove(IDR_LANGUAGE_NAME);
     }
-    CString languageName("before");
+    ExtractedFiles files;
 
-    EXPECT_FALSE(ExtractPackagedFiles(languageName));
+    EXPECT_FALSE(ExtractPackagedFiles(files));
 
-    EXPECT_EQ(std::string(languageName), "before");
+    EXPECT_FALSE(files.created[3]);
     ExpectWritten(3);
     EXPECT_EQ(os.Below(kFolder).size(), 3u);
     EXPECT_EQ(Messages(), std::vector<std::string>{"MessageBox Failed to extract language.ini"});
@@ -279,9 +290,11 @@ TEST_P(EntryTest, GivesTrueOnlyForAFullWriteAndReleasesTheEntry) {
     ASSERT_TRUE(entry);
     bool written = !row.written;
 
-    EXPECT_NO_THROW(written = ExtractEntry(entry, "out.bin"));
+    bool created = false;
+    EXPECT_NO_THROW(written = ExtractEntry(entry, "out.bin", created));
 
     EXPECT_EQ(written, row.written);
+    EXPECT_EQ(created, row.left != "<absent>" && row.label != std::string("ReadOnlyFileStays"));
     EXPECT_EQ(os.Content("out.bin"), row.left);
     EXPECT_EQ(os.Count("Release 131"), 1);
     // A failed write still closes the file: no handle is left behind.
@@ -321,9 +334,9 @@ TEST_P(PathLimitTest, FullPathsFrom260CharactersCannotBeWritten) {
     const std::string language = std::string(row.languageNameLength - 4, 'n') + ".ini";
     Enter(folder);
     payload.Set(IDR_LANGUAGE_NAME, language);
-    CString languageName;
+    ExtractedFiles files;
 
-    EXPECT_EQ(ExtractPackagedFiles(languageName), row.message == nullptr);
+    EXPECT_EQ(ExtractPackagedFiles(files), row.message == nullptr);
 
     if (row.message) {
         EXPECT_EQ(Messages(), std::vector<std::string>{std::string("MessageBox ") + row.message});

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ class LaunchSequenceTest : public LauncherTest {};
 TEST_F(LaunchSequenceTest, CompleteRunInOrder) {
     std::vector<std::string> seenByProgram;
     os.whileRunning = [&seenByProgram](scripted::State& machine) {
-        for (const ExpectedFile& file : kPackagedFiles) {
+        for (const ExpectedFile& file : kExpectedFiles) {
             if (machine.Content(kWork + "\\" + file.name) == file.bytes) seenByProgram.push_back(file.name);
         }
     };
@@ -92,44 +93,60 @@ class NoWorkFolderTest : public LauncherTest, public ::testing::WithParamInterfa
 TEST_P(NoWorkFolderTest, EndsTheRunAtOnce) {
     GetParam().script(os);
     const std::vector<std::string> filesBefore = FilesOf(os);
+    const std::vector<std::string> tempBefore = os.Below(kTempFolder);
 
     RunLaunchSequence();
 
-    // Neither the start directory nor the temporary folder gets anything written or started.
-    EXPECT_TRUE(os.Events({"Search ", "FindEntry ", "Open ", "CreateProcess ", "MessageBox ", "DeleteFile ",
-                           "RemoveFolder "})
-                    .empty());
+    // Neither the start directory nor the temporary folder gets anything written or started,
+    // and nothing is left: no message, no folder.
+    EXPECT_TRUE(os.Events({"Search ", "FindEntry ", "Open ", "CreateProcess ", "MessageBox ", "DeleteFile "}).empty());
     EXPECT_EQ(FilesOf(os), filesBefore);
+    // A folder of an earlier run is never touched.
+    EXPECT_EQ(os.Below(kTempFolder), tempBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Launch, NoWorkFolderTest, ::testing::ValuesIn(kWorkFolderFaults), LabelName());
 
-struct NoCleanUpCase {
+struct FailedRunCase {
     const char* label;
     void (*script)(scripted::State&);
-    std::vector<std::string> staying;  // names in the work folder afterwards
+    const char* message;
+    std::vector<std::string> deleted;  // in this order
 };
-void PrintTo(const NoCleanUpCase& row, std::ostream* out) { *out << row.label; }
+void PrintTo(const FailedRunCase& row, std::ostream* out) { *out << row.label; }
 
-const NoCleanUpCase kNoCleanUpCases[] = {
-    {"ExtractionFails", [](scripted::State& os) { os.createFails.insert("libeay32.dll"); }, {"ssleay32.dll"}},
-    {"StartFails", [](scripted::State& os) { os.processStartFails = true; },
-     {"ChineseSimplified.ini", "Quorvane.exe", "libeay32.dll", "ssleay32.dll"}},
+const FailedRunCase kFailedRunCases[] = {
+    {"FileCannotBeCreated", [](scripted::State& os) { os.createFails.insert("libeay32.dll"); },
+     "Failed to extract libeay32.dll", {"ssleay32.dll"}},
+    // The partly written file is this run's too.
+    {"FileWrittenInPart", [](scripted::State& os) { os.shortWrites["Quorvane.exe"] = 4; },
+     "Failed to extract Quorvane.exe", {"ssleay32.dll", "libeay32.dll", "Quorvane.exe"}},
+    {"LanguageFileCannotBeClosed", [](scripted::State& os) { os.closeFails.insert("ChineseSimplified.ini"); },
+     "Failed to extract language.ini", {"ssleay32.dll", "libeay32.dll", "Quorvane.exe", "ChineseSimplified.ini"}},
+    {"MainProgramCannotStart", [](scripted::State& os) { os.processStartFails = true; },
+     "Failed to start Quorvane.exe", {"ssleay32.dll", "libeay32.dll", "Quorvane.exe", "ChineseSimplified.ini"}},
 };
 
-class NoCleanUpTest : public LauncherTest, public ::testing::WithParamInterface<NoCleanUpCase> {};
+class FailedRunTest : public LauncherTest, public ::testing::WithParamInterface<FailedRunCase> {};
 
-TEST_P(NoCleanUpTest, LeavesTheWorkFolderAsItIs) {
+TEST_P(FailedRunTest, SaysSoThenLeavesNothing) {
     GetParam().script(os);
 
     RunLaunchSequence();
 
-    EXPECT_TRUE(os.Events({"Wait", "DeleteFile ", "Pause ", "CloseHandle ", "RemoveFolder "}).empty());
-    std::vector<std::string> staying;
-    for (const std::string& name : GetParam().staying) staying.push_back(kWork + "\\" + name);
-    EXPECT_EQ(os.Below(kWork), staying);
+    EXPECT_EQ(Messages(), std::vector<std::string>{std::string("MessageBox ") + GetParam().message});
+    std::vector<std::string> deleted;
+    for (const std::string& name : GetParam().deleted) deleted.push_back("DeleteFile " + name);
+    EXPECT_EQ(os.Events({"DeleteFile "}), deleted);
+    // The message comes first: the files are taken away once the user has closed it.
+    EXPECT_LT(std::find(os.log.begin(), os.log.end(), "MessageBox " + std::string(GetParam().message)),
+              std::find(os.log.begin(), os.log.end(), deleted.front()));
+    EXPECT_EQ(os.Count("Wait"), 0);
+    EXPECT_FALSE(os.IsFolder(kWork));
+    EXPECT_EQ(os.current, "D:\\Portable");
+    EXPECT_TRUE(FilesOf(os).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Launch, NoCleanUpTest, ::testing::ValuesIn(kNoCleanUpCases), LabelName());
+INSTANTIATE_TEST_SUITE_P(Launch, FailedRunTest, ::testing::ValuesIn(kFailedRunCases), LabelName());
 
 }  // namespace

@@ -31,7 +31,7 @@ struct ExpectedFile {
     const char* bytes;
     const char* message;
 };
-const ExpectedFile kPackagedFiles[] = {
+const ExpectedFile kExpectedFiles[] = {
     {"ssleay32.dll", IDR_SSLEAY, kSsleayBytes, "Failed to extract ssleay32.dll"},
     {"libeay32.dll", IDR_LIBEAY, kLibeayBytes, "Failed to extract libeay32.dll"},
     {"Quorvane.exe", IDR_MAIN_PROGRAM, kMainProgramBytes, "Failed to extract Quorvane.exe"},

@@ -66,6 +66,7 @@ State::State() {
     AddFolder(current);
     AddFolder(Resolve(tempPath));
     AddFolder(ParentOf(modulePath));
+    AddFolder(systemFolder);
 }
 
 std::string State::Resolve(const std::string& name) const {
@@ -253,6 +254,20 @@ bool DeleteNamedFile(const char* name) {
         return false;
     }
     state.nodes.erase(node);
+    return true;
+}
+
+bool ClearReadOnly(const char* name) {
+    State& state = Current();
+    state.log.push_back(std::string("ClearReadOnly ") + name);
+    auto node = state.nodes.find(state.Resolve(name));
+    if (node == state.nodes.end() || node->second.folder) return false;
+    node->second.readOnly = false;
+    return true;
+}
+
+bool GetSystemFolderPath(CString& path) {
+    path = CString(Current().systemFolder.c_str());
     return true;
 }
 

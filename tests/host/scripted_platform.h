@@ -36,6 +36,7 @@ public:
     std::string current = "C:\\Start";  // the directory the launcher was started in
     std::string tempPath = "C:\\Users\\u\\Temp\\";
     std::string modulePath = "D:\\Portable\\Start.exe";
+    std::string systemFolder = "C:\\Windows\\system32";
     std::set<unsigned char> leadBytes;
     std::string uuidText = "0f8fad5b-d9cb-469f-a165-70867728950e";
 

@@ -15,7 +15,7 @@ struct WorkFolderFault {
     const char* label;
     void (*script)(scripted::State&);
     LeftIn leftIn;
-    bool emptyFolderStays;  // the new folder was made but could not be entered
+    bool removesItsFolder;  // the new folder was made but could not be entered, and goes again
 };
 inline void PrintTo(const WorkFolderFault& row, std::ostream* out) { *out << row.label; }
 

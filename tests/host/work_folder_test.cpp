@@ -39,9 +39,11 @@ TEST_P(WorkFolderFaultTest, GivesEmptyAndLeavesNoFolderBehind) {
 
     EXPECT_TRUE(workFolder.IsEmpty());
     EXPECT_EQ(os.current, fault.leftIn == LeftIn::Start ? start : std::string(kTempFolder));
-    std::vector<std::string> expected = before;
-    if (fault.emptyFolderStays) expected.push_back(kWorkFolder);
-    EXPECT_EQ(os.Below(kTempFolder), expected);
+    EXPECT_EQ(os.Below(kTempFolder), before);
+    // Only the folder this run made is ever removed, by its own name.
+    EXPECT_EQ(os.Events({"RemoveFolder "}),
+              fault.removesItsFolder ? std::vector<std::string>{"RemoveFolder 0f8fad5b-d9cb-469f-a165-70867728950e"}
+                                     : std::vector<std::string>{});
     EXPECT_TRUE(Messages().empty());
 }
 

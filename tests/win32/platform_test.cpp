@@ -226,6 +226,18 @@ TEST(DeleteTest, AFileHeldOpenStaysAfterThreeAttemptsAndGoesOnceReleased) {
     EXPECT_FALSE(ScratchFolder::Exists("libeay32.dll"));
 }
 
+TEST(DeleteTest, AReadOnlyFileGoesAtTheSecondAttempt) {
+    ScratchFolder scratch;
+    ScratchFolder::WriteFile("Quorvane.exe", "made read-only by the main program");
+    ASSERT_TRUE(SetFileAttributesA("Quorvane.exe", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+    ASSERT_FALSE(DeleteFileA("Quorvane.exe")) << "a read-only file refuses the delete";
+    const DWORD before = GetTickCount();
+    DeleteExtractedFile("Quorvane.exe");
+    const DWORD waited = GetTickCount() - before;
+    EXPECT_FALSE(ScratchFolder::Exists("Quorvane.exe"));
+    EXPECT_LT(waited, 1400u) << "not all three attempts";
+}
+
 TEST(RemoveFolderTest, TheCurrentDirectoryAndAFolderWithContentStay) {
     ScratchFolder scratch;
     ASSERT_TRUE(CreatePrivateFolder("work"));

@@ -61,9 +61,9 @@ TEST_F(StoreTest, IdsOutsideTheTableFindNothing) {
 
 TEST_F(StoreTest, ExtractionWritesTheFourFilesAsStored) {
     ScratchFolder scratch;
-    CString languageName;
-    ASSERT_TRUE(ExtractPackagedFiles(languageName));
-    EXPECT_EQ(std::string(languageName), PAYLOAD_LANGUAGE_NAME);
+    ExtractedFiles files;
+    ASSERT_TRUE(ExtractPackagedFiles(files));
+    EXPECT_EQ(std::string(files.languageName), PAYLOAD_LANGUAGE_NAME);
     EXPECT_EQ(ScratchFolder::ReadFile("ssleay32.dll"), ScratchFolder::ReadFile(PAYLOAD_SSLEAY_PATH));
     EXPECT_EQ(ScratchFolder::ReadFile("libeay32.dll"), ScratchFolder::ReadFile(PAYLOAD_LIBEAY_PATH));
     EXPECT_EQ(ScratchFolder::ReadFile("Quorvane.exe"), ScratchFolder::ReadFile(PAYLOAD_MAIN_PROGRAM_PATH));
