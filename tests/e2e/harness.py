@@ -51,27 +51,27 @@ def to_windows(path):
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
-def to_unix(windows_path):
-    """The Unix path of a Wine path on a drive of the prefix."""
+def to_unix(windows_path, prefix=WINEPREFIX):
+    """The Unix path of a Wine path on a drive of `prefix` (the tests' own by default)."""
     drive, rest = windows_path[:2].lower(), windows_path[2:]
-    root = os.path.realpath(WINEPREFIX / "dosdevices" / drive)
+    root = os.path.realpath(Path(prefix) / "dosdevices" / drive)
     return Path(root + rest.replace("\\", "/"))
 
 
-_temp = None
+_temps = {}
 
 
-def wine_temp():
-    """%TEMP% as the launcher sees it (with its trailing backslash), and its Unix side."""
-    global _temp
-    if _temp is None:
-        out = subprocess.run(["wine", "cmd.exe", "/c", "echo %TEMP%"], env=base_env(),
+def wine_temp(prefix=WINEPREFIX, env=None):
+    """%TEMP% as the launcher sees it (with its trailing backslash), and its Unix side, in
+    `prefix`, for Wine run with the additions `env`."""
+    if prefix not in _temps:
+        out = subprocess.run(["wine", "cmd.exe", "/c", "echo %TEMP%"], env={**base_env(), **(env or {})},
                              capture_output=True, text=True, check=True, timeout=120).stdout
         windows = out.strip().rstrip("\\") + "\\"
-        unix = to_unix(windows.rstrip("\\"))
+        unix = to_unix(windows.rstrip("\\"), prefix)
         unix.mkdir(parents=True, exist_ok=True)
-        _temp = (windows, unix)
-    return _temp
+        _temps[prefix] = (windows, unix)
+    return _temps[prefix]
 
 
 def folder_of_length(parent, windows_length):

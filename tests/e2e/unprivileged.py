@@ -11,12 +11,12 @@ Xvfb, started by root without `-auth`, lets every local client in, so that user'
 appear on the test's display and are closed as any other.
 """
 import os
-import subprocess
 import tempfile
 import unittest
 from pathlib import Path
 
-from harness import BUILD_DIR, LauncherTestCase, base_env, run_launcher, work_folders
+import harness
+from harness import BUILD_DIR, LauncherTestCase, run_launcher, work_folders
 
 USER_ID = 65534
 PREFIX = Path(os.environ["UNPRIVILEGED_WINEPREFIX"])
@@ -52,25 +52,13 @@ def own(path):
 
 def to_unix(windows_path):
     """The Unix path of a Wine path on a drive of the unprivileged user's prefix."""
-    drive, rest = windows_path[:2].lower(), windows_path[2:]
-    root = os.path.realpath(PREFIX / "dosdevices" / drive)
-    return Path(root + rest.replace("\\", "/"))
-
-
-_temp = None
+    return harness.to_unix(windows_path, PREFIX)
 
 
 def user_temp():
     """%TEMP% as the launcher sees it when run as that user (with its trailing backslash), and
-    its Unix side."""
-    global _temp
-    if _temp is None:
-        out = subprocess.run(["wine", "cmd.exe", "/c", "echo %TEMP%"],
-                             env={**base_env(), **user_env()},
-                             capture_output=True, text=True, check=True, timeout=120).stdout
-        windows = out.strip().rstrip("\\") + "\\"
-        _temp = (windows, to_unix(windows.rstrip("\\")))
-    return _temp
+    its Unix side. Wine made it when it set the prefix up, so it is that user's."""
+    return harness.wine_temp(PREFIX, user_env())
 
 
 class UnprivilegedCase(LauncherTestCase):
