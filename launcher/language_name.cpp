@@ -45,19 +45,14 @@ const char* LanguageNameProblem(const char* name) {
     const size_t length = strlen(name);
     if (length == 0) return "is empty";
     if (length > kMaxNameBytes) return "takes more than 255 bytes";
-    bool lastIsSingle = true;  // the last character is a single byte (not a trail byte)
-    for (size_t i = 0; i < length; ++i) {
-        const unsigned char byte = static_cast<unsigned char>(name[i]);
-        if (IsLeadByte(byte) && i + 1 < length) {
-            ++i;  // the trail byte belongs to this character
-            lastIsSingle = false;
-            continue;
-        }
-        lastIsSingle = true;
-        if (IsForbidden(byte)) {
+    int step = 1;  // of the last character: a single byte or a double-byte one
+    for (int i = 0; i < static_cast<int>(length); i += step) {
+        step = CharacterBytes(name, i, static_cast<int>(length));
+        if (step == 1 && IsForbidden(static_cast<unsigned char>(name[i]))) {
             return "holds a character that a file name cannot hold (\\ / : * ? \" < > | or a control character)";
         }
     }
+    const bool lastIsSingle = step == 1;
     if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return "is . or ..";
     if (lastIsSingle && (name[length - 1] == '.' || name[length - 1] == ' ')) return "ends with a dot or a blank";
     if (IsDeviceName(name)) return "is a reserved device name";

@@ -12,12 +12,9 @@ int LastIndexOf(const CString& text, char wanted) {
     const char* bytes = text;
     const int length = text.GetLength();
     int last = -1;
-    for (int i = 0; i < length; ++i) {
-        if (IsLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < length) {
-            ++i;  // the trail byte, whatever its value
-        } else if (bytes[i] == wanted) {
-            last = i;
-        }
+    for (int i = 0, step = 1; i < length; i += step) {
+        step = CharacterBytes(bytes, i, length);
+        if (step == 1 && bytes[i] == wanted) last = i;
     }
     return last;
 }
@@ -26,7 +23,7 @@ int LastIndexOf(const CString& text, char wanted) {
 
 bool TakeExecutablePath() {
     g_path = CString();
-    return ReadExecutablePath(g_path) && !g_path.IsEmpty() && g_path.GetLength() < kMaxPath;
+    return ReadExecutablePath(g_path) && g_path.GetLength() < kMaxPath;
 }
 
 CString ExecutableFolder() {
