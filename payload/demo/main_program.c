@@ -2,7 +2,15 @@
    it found at start-up. Run by the end-to-end tests it is their probe: environment variables
    make it write that report to a file instead and then act on its work folder the way a real
    main program might (delete or add files, keep a file busy, leave a process behind, exit
-   late or with a given status, make a file read-only). Anything unset or malformed is simply not requested. */
+   late or with a given status, make a file read-only, move to another current directory).
+   Anything unset or malformed is simply not requested.
+
+   The switches, all QUORVANE_PROBE_*: REPORT=<file> (write the report there), ECHO=<text>
+   (copied into the report), DELETE=<name>, READ_ONLY=<name>, LITTER=1 (leave a file and a
+   folder), HOLD=<name> with HOLD_MS (keep it open past the probe's end), SPAWN_MS with MARKER
+   (start a helper that outlives the probe, then writes the marker), SPAWN_HERE=1 (that helper
+   keeps the work folder as its current directory), HELPER=<program> (the helper's file),
+   CHDIR=<folder> (leave the work folder for that one once done with it), STAY_MS, EXIT. */
 #include <windows.h>
 #include <sddl.h>
 #include <stdio.h>
@@ -261,8 +269,11 @@ static int run_helper(int argc, char **argv)
 /* Starts the helper, which sleeps `ms` and then writes `marker` (if not NULL), and does not
    wait for it. The helper is the build tree's copy of this program when the tests name one:
    running this very file from the work folder would keep it busy. With `inherit` the helper
-   takes over the probe's inheritable handles, of which there is only the held file's. */
-static void start_helper(DWORD ms, const char *marker, BOOL inherit)
+   takes over the probe's inheritable handles, of which there is only the held file's. With
+   `here` it keeps the probe's current directory (the work folder) as its own, as a program
+   started by the main program often does, which keeps that folder from being removed until it
+   ends. */
+static void start_helper(DWORD ms, const char *marker, BOOL inherit, BOOL here)
 {
     char helper[PATH_CAPACITY];
     char folder[PATH_CAPACITY];
@@ -309,7 +320,8 @@ static void start_helper(DWORD ms, const char *marker, BOOL inherit)
         inherit,      /* only to pass on the held file's handle */
         0,            /* no creation flags: it has no window and no console to show */
         NULL,         /* the probe's own environment */
-        folder,       /* not the work folder: a process inside it keeps it from being removed */
+        here ? NULL : folder, /* not the work folder unless asked: a process inside it keeps
+                                 it from being removed */
         &startup, &process);
     free(command_line);
     if (started) {
@@ -334,7 +346,7 @@ static void hold_file(const char *name, DWORD ms)
         NULL);
     if (file == INVALID_HANDLE_VALUE)
         return;
-    start_helper(ms, NULL, TRUE);
+    start_helper(ms, NULL, TRUE, FALSE);
     CloseHandle(file);
 }
 
@@ -351,7 +363,8 @@ int main(int argc, char **argv)
     struct text report = { NULL, 0, 0 };
     char *report_path, *name, *marker;
     UINT error_mode;
-    DWORD number, exit_status = 0;
+    DWORD number, flag, exit_status = 0;
+    BOOL here;
 
     if (argc >= 3 && strcmp(argv[1], HELPER_SWITCH) == 0)
         return run_helper(argc, argv);
@@ -391,9 +404,18 @@ int main(int argc, char **argv)
 
     if (number_variable("QUORVANE_PROBE_SPAWN_MS", &number)) {
         marker = environment_value("QUORVANE_PROBE_MARKER");
-        start_helper(number, marker != NULL && marker[0] != '\0' ? marker : NULL, FALSE);
+        here = number_variable("QUORVANE_PROBE_SPAWN_HERE", &flag) && flag == 1;
+        start_helper(number, marker != NULL && marker[0] != '\0' ? marker : NULL, FALSE, here);
         free(marker);
     }
+
+    /* Last of all the work folder's actions, which name their files relative to it: from here
+       on the probe (still running, if it stays) no longer holds the work folder as its current
+       directory, as a program that moved on to the user's documents would not. */
+    name = environment_value("QUORVANE_PROBE_CHDIR");
+    if (name != NULL && name[0] != '\0')
+        SetCurrentDirectoryA(name);
+    free(name);
 
     if (number_variable("QUORVANE_PROBE_STAY_MS", &number))
         Sleep(number);
