@@ -89,6 +89,15 @@ def folder_of_length(parent, windows_length):
     return folder
 
 
+def wait_for(condition, timeout=20.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return condition()
+
+
 def work_folders(temp_dir):
     return {p.name for p in temp_dir.iterdir() if UUID_NAME.match(p.name)}
 

@@ -7,20 +7,12 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import LAUNCHER, PAYLOAD_NAMES, LauncherTestCase, read_report, run_launcher, to_unix, to_windows
+from harness import (LAUNCHER, PAYLOAD_NAMES, LauncherTestCase, read_report, run_launcher, to_unix,
+                     to_windows, wait_for)
 from unprivileged import UnprivilegedCase
 
 INVALID_MAIN_PROGRAM_LAUNCHER = Path(os.environ["LAUNCHER_INVALID_MAIN_PROGRAM"])
 ESCAPING_LANGUAGE_NAME = Path(os.environ["LAUNCHER_ESCAPING_LANGUAGE_NAME"])
-
-
-def wait_for(condition, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return condition()
 
 
 class CleanUp(LauncherTestCase):

@@ -1,0 +1,229 @@
+"""Every run finishes the clean-up of earlier interrupted runs: work folders that nothing holds
+any more lose the packaged files and go, and nothing else in the temporary folder is touched."""
+import os
+import shutil
+import subprocess
+import threading
+import unittest
+import uuid
+from pathlib import Path
+
+from harness import (PAYLOAD, PAYLOAD_NAMES, PROBE_HELPER, LauncherTestCase, base_env, read_report,
+                     run_launcher, to_unix, to_windows, wait_for)
+
+WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
+
+
+def date_back(path):
+    """Makes `path` two hours old, as a folder left by a run long ago is."""
+    subprocess.run(["touch", "-h", "-d", "2 hours ago", str(path)], check=True)
+
+
+def end_every_wine_process():
+    """Ends every process of the tests' prefix at once, as a power cut would, and waits until
+    they are gone."""
+    subprocess.run(["wineserver", "-k"], env=base_env(), capture_output=True, timeout=60)
+    subprocess.run(["wineserver", "-w"], env=base_env(), capture_output=True, timeout=60)
+
+
+class SweepCase(LauncherTestCase):
+    def setUp(self):
+        super().setUp()
+        self.background = []  # threads and processes of this test's that may still run
+
+    def tearDown(self):
+        # Whatever a test left running (a probe that stays, a killed launcher's main program)
+        # is ended before the next one starts.
+        end_every_wine_process()
+        for started in self.background:
+            if isinstance(started, threading.Thread):
+                started.join()
+            else:
+                started.wait(timeout=60)
+        super().tearDown()
+
+    def assertCleanRun(self, run):
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.messages, [])
+
+    def normal_run(self, launcher=None, **probe):
+        env, report = self.probe_env(**probe)
+        run = run_launcher(launcher or self.place_launcher(), self.display, env)
+        self.assertCleanRun(run)
+        self.assertTrue(report.exists(), "the main program ran")
+        return run
+
+    def start_run(self, launcher=None, **probe):
+        """Starts a run in the background; gives its outcome (filled in once it has ended) and
+        its work folder, once the main program has written its report."""
+        env, report = self.probe_env(**probe)
+        outcome = {"ended": threading.Event()}
+
+        def go():
+            outcome["run"] = run_launcher(launcher or self.place_launcher(), self.display, env,
+                                          at_exit=outcome["ended"].set)
+            outcome["ended"].set()
+
+        runner = threading.Thread(target=go)
+        runner.start()
+        self.background.append(runner)
+        self.assertTrue(wait_for(report.exists, timeout=60), "the main program started")
+        outcome["runner"] = runner
+        return outcome, to_unix(read_report(report)["current_directory"])
+
+    def work_folder(self, names=PAYLOAD_NAMES, name=None):
+        """A folder in the temporary folder named as a work folder (by a new UUID unless
+        `name` is given), holding the files `names` (copies where they are packaged ones),
+        two hours old."""
+        folder = self.temp_dir / (name or str(uuid.uuid4()))
+        folder.mkdir()
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        for file in names:
+            if file in PAYLOAD:
+                shutil.copyfile(PAYLOAD[file], folder / file)
+            else:
+                (folder / file).write_bytes(b"the main program's own\r\n")
+        date_back(folder)
+        return folder
+
+
+class InterruptedRuns(SweepCase):
+    def test_run_ended_with_its_main_program_is_finished_by_the_next_run(self):
+        outcome, left = self.start_run(stay_ms=60000)
+        end_every_wine_process()
+        outcome["runner"].join()
+        self.assertFolderHolds(left, PAYLOAD_NAMES)
+        date_back(left)
+
+        # The next run touches it only after its own main program has ended.
+        seen = {}
+        def look():
+            seen["while the main program ran"] = sorted(p.name for p in left.iterdir())
+
+        env, report = self.probe_env(stay_ms=500)
+        watcher = threading.Thread(target=lambda: wait_for(report.exists, timeout=60) and look())
+        watcher.start()
+        run = run_launcher(self.place_launcher(), self.display, env)
+        watcher.join()
+        self.assertCleanRun(run)
+        self.assertEqual(seen, {"while the main program ran": sorted(PAYLOAD_NAMES)})
+        self.assertFalse(left.exists())
+        self.assertEqual(self.new_work_folders(), [], "its own folder went too")
+
+    def test_run_that_showed_a_message_finishes_earlier_runs_too(self):
+        left = self.work_folder()
+        run = run_launcher(self.place_launcher(source=WITHOUT_SSLEAY), self.display)
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
+        self.assertFalse(left.exists())
+        self.assertEqual(self.new_work_folders(), [])
+
+    def test_folder_held_by_a_process_of_the_main_program_goes_once_that_has_ended(self):
+        marker = self.dir / "helper-ended"
+        env, report = self.probe_env(spawn_here=1, spawn_ms=3000, marker=to_windows(marker))
+        # The run's output stays open until the helper, which inherits it, has ended.
+        run = run_launcher(self.place_launcher(), self.display, env)
+        self.assertCleanRun(run)
+        self.assertTrue(wait_for(marker.exists, timeout=30), "the helper ran to its end")
+        left = to_unix(read_report(report)["current_directory"])
+        self.assertFolderHolds(left, [])
+        date_back(left)
+
+        self.normal_run()
+        self.assertFalse(left.exists())
+        self.assertEqual(self.new_work_folders(), [])
+
+    def test_run_in_progress_keeps_its_folder_and_cleans_up_itself(self):
+        first, in_use = self.start_run(stay_ms=6000)
+        date_back(in_use)
+        self.normal_run()
+        self.assertFalse(first["ended"].is_set(), "the first run was still in progress")
+        self.assertPayloadCopies(in_use)
+        self.assertFolderHolds(in_use, PAYLOAD_NAMES)
+        self.assertEqual(self.new_work_folders(), [in_use.name], "the second run's folder went")
+
+        first["runner"].join()
+        self.assertCleanRun(first["run"])
+        self.assertFalse(in_use.exists())
+        self.assertEqual(self.new_work_folders(), [])
+
+
+class EntriesOfTheTemporaryFolder(SweepCase):
+    def test_what_a_run_leaves_of_each(self):
+        upper_case = str(uuid.uuid4()).upper()
+        cases = [
+            # (label, the entry, what it holds after the run: its names, or None when gone)
+            ("young work folder", self.young_folder(), PAYLOAD_NAMES),
+            ("folder of another program", self.work_folder(name="nsA1B2.tmp"), PAYLOAD_NAMES),
+            ("upper-case UUID", self.work_folder(name=upper_case), PAYLOAD_NAMES),
+            ("file named as a work folder", self.file_named_by_uuid(), "file"),
+            ("a file of the main program's besides the packaged ones",
+             self.work_folder(PAYLOAD_NAMES + ["settings.dat"]), ["settings.dat"]),
+            ("packaged file made read-only", self.with_read_only_file(), None),
+            ("main program missing", self.work_folder(PAYLOAD_NAMES[:2] + PAYLOAD_NAMES[3:]), None),
+            ("empty", self.work_folder([]), None),
+            ("another process's current directory", self.held_as_current_directory(), PAYLOAD_NAMES),
+            ("main program runs on after its launcher was killed", self.main_program_running_on(),
+             PAYLOAD_NAMES),
+        ]
+        self.normal_run()
+        for label, entry, after in cases:
+            with self.subTest(label):
+                if after is None:
+                    self.assertFalse(entry.exists(), "the interrupted run's clean-up was finished")
+                elif after == "file":
+                    self.assertEqual(entry.read_bytes(), b"not a folder")
+                else:
+                    self.assertFolderHolds(entry, after)
+        self.assertEqual(sorted(set(self.new_work_folders()) - {c[1].name for c in cases}), [],
+                         "the run's own folder went")
+
+    def young_folder(self):
+        folder = self.work_folder()
+        # A folder written a moment ago may belong to a run that is only starting.
+        os.utime(folder)
+        return folder
+
+    def file_named_by_uuid(self):
+        file = self.temp_dir / str(uuid.uuid4())
+        file.write_bytes(b"not a folder")
+        self.addCleanup(file.unlink, missing_ok=True)
+        date_back(file)
+        return file
+
+    def with_read_only_file(self):
+        folder = self.work_folder()
+        (folder / "libeay32.dll").chmod(0o444)  # what Wine shows as the read-only attribute
+        date_back(folder)
+        return folder
+
+    def held_as_current_directory(self):
+        """A work folder that nothing runs from but is the current directory of a running
+        process (the probe, started from the build tree in that folder)."""
+        folder = self.work_folder()
+        env, report = self.probe_env(stay_ms=60000)
+        holder = subprocess.Popen(["wine", str(PROBE_HELPER)], cwd=str(folder),
+                                  env={**base_env(), **env}, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        self.background.append(holder)
+        self.assertTrue(wait_for(report.exists, timeout=60), "the holder started")
+        self.assertEqual(to_unix(read_report(report)["current_directory"]), folder)
+        date_back(folder)
+        return folder
+
+    def main_program_running_on(self):
+        """The work folder of a main program that went on running, in another current
+        directory, after its launcher was killed."""
+        launcher = self.place_launcher("KilledLauncher.exe")
+        outcome, folder = self.start_run(launcher, stay_ms=60000, chdir=to_windows(self.dir))
+        killed = subprocess.run(["wine", "taskkill", "/F", "/IM", launcher.name], env=base_env(),
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(killed.returncode, 0, killed.stdout + killed.stderr)
+        self.assertTrue(outcome["ended"].wait(timeout=60), "the launcher was killed")
+        self.assertFolderHolds(folder, PAYLOAD_NAMES)
+        date_back(folder)
+        return folder
+
+
+if __name__ == "__main__":
+    unittest.main()
