@@ -157,6 +157,8 @@ class EntriesOfTheTemporaryFolder(SweepCase):
             ("folder of another program", self.work_folder(name="nsA1B2.tmp"), PAYLOAD_NAMES),
             ("upper-case UUID", self.work_folder(name=upper_case), PAYLOAD_NAMES),
             ("file named as a work folder", self.file_named_by_uuid(), "file"),
+            # Wine shows a Unix symbolic link to a folder as a folder that is a reparse point.
+            ("link to a folder elsewhere", self.link_to_folder(), PAYLOAD_NAMES),
             ("a file of the main program's besides the packaged ones",
              self.work_folder(PAYLOAD_NAMES + ["settings.dat"]), ["settings.dat"]),
             ("packaged file made read-only", self.with_read_only_file(), None),
@@ -190,6 +192,18 @@ class EntriesOfTheTemporaryFolder(SweepCase):
         self.addCleanup(file.unlink, missing_ok=True)
         date_back(file)
         return file
+
+    def link_to_folder(self):
+        target = self.dir / "linked-folder"
+        target.mkdir()
+        for name in PAYLOAD_NAMES:
+            shutil.copyfile(PAYLOAD[name], target / name)
+        date_back(target)
+        link = self.temp_dir / str(uuid.uuid4())
+        link.symlink_to(target, target_is_directory=True)
+        self.addCleanup(link.unlink, missing_ok=True)
+        date_back(link)
+        return link
 
     def with_read_only_file(self):
         folder = self.work_folder()
