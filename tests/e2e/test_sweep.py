@@ -58,10 +58,11 @@ class SweepCase(LauncherTestCase):
         its work folder, once the main program has written its report."""
         env, report = self.probe_env(**probe)
         outcome = {"ended": threading.Event()}
+        # A copy of its own: the next run's copy must not overwrite a running launcher.
+        launcher = launcher or self.place_launcher(folder=self.dir / "in-progress")
 
         def go():
-            outcome["run"] = run_launcher(launcher or self.place_launcher(), self.display, env,
-                                          at_exit=outcome["ended"].set)
+            outcome["run"] = run_launcher(launcher, self.display, env, at_exit=outcome["ended"].set)
             outcome["ended"].set()
 
         runner = threading.Thread(target=go)
