@@ -46,9 +46,9 @@ class SweepCase(LauncherTestCase):
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.messages, [])
 
-    def normal_run(self, launcher=None, **probe):
-        env, report = self.probe_env(**probe)
-        run = run_launcher(launcher or self.place_launcher(), self.display, env)
+    def normal_run(self):
+        env, report = self.probe_env()
+        run = run_launcher(self.place_launcher(), self.display, env)
         self.assertCleanRun(run)
         self.assertTrue(report.exists(), "the main program ran")
         return run
