@@ -57,13 +57,14 @@ endif()
 set(LAUNCHER_WIN32_SOURCES
     payload/payload_store_win32.cpp
     platform/afx_app_win32.cpp
+    platform/child_process_win32.cpp
+    platform/code_page_win32.cpp
     platform/exact_path_win32.cpp
     platform/file_system_win32.cpp
     platform/message_box_win32.cpp
     platform/module_win32.cpp
     platform/os_file_win32.cpp
     platform/pause_win32.cpp
-    platform/process_win32.cpp
     platform/unique_handle_win32.cpp
     platform/uuid_win32.cpp
 )

@@ -16,11 +16,8 @@ public:
         modeCreate = 0x1000,
     };
 
-    // Names and full paths are limited to the platform's MAX_PATH, NUL included.
-    static constexpr int maxPath = kMaxPath;
-
     // True when `name` (relative to the current directory) names a present file or folder.
-    // A name or full path of maxPath characters or more, a volume that gives no
+    // A name or full path of kMaxPath characters or more, a volume that gives no
     // information, or a search that finds nothing, all count as absent.
     static bool GetStatus(const char* name, CFileStatus& status);
 

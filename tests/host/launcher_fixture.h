@@ -14,7 +14,7 @@
 #include "executable_path.h"
 #include "launcher_app.h"
 #include "payload_ids.h"
-#include "payload_table.h"
+#include "payload_store_host.h"
 #include "scripted_platform.h"
 
 // Contents that differ from each other and from the built-in table, so a file that got another

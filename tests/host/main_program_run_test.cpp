@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "launcher_fixture.h"
@@ -58,6 +59,10 @@ TEST_P(CommandLineTest, StartsTheWorkFoldersMainProgramWithTheLauncherFolder) {
 
 INSTANTIATE_TEST_SUITE_P(MainProgram, CommandLineTest, ::testing::ValuesIn(CommandLineCases()),
                          [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.label; });
+
+// A thread handle can never be put where the process's belongs, nor the other way round.
+static_assert(!std::is_assignable<UniqueProcess&, UniqueThread&&>::value, "process and thread owners are distinct");
+static_assert(!std::is_constructible<UniqueThread, UniqueProcess&&>::value, "process and thread owners are distinct");
 
 class MainProgramRunTest : public LauncherTest {};
 
@@ -158,7 +163,7 @@ TEST_P(LauncherPathTest, SplitsAtTheLastRealBackslash) {
 
     EXPECT_EQ(std::string(GetLauncherFolder()), row.folder);
     // Read once at start-up: asking for the parts reads nothing again.
-    EXPECT_EQ(os.Count(Call::ReadExecutablePath), 0);
+    EXPECT_EQ(os.Count(Call::ReadModuleFileName), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(MainProgram, LauncherPathTest, ::testing::ValuesIn(kLauncherPathCases), LabelName());

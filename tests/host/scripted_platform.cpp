@@ -8,10 +8,11 @@
 
 #include "file_system.h"
 #include "message_box.h"
+#include "code_page.h"
 #include "module.h"
 #include "os_file.h"
 #include "pause.h"
-#include "process.h"
+#include "child_process.h"
 #include "uuid.h"
 
 namespace scripted {
@@ -432,9 +433,9 @@ void WaitForProcessEnd(const UniqueProcess& process) {
 
 // --- module.h ---
 
-bool ReadExecutablePath(wchar_t* buffer, unsigned room) {
+bool ReadModuleFileName(wchar_t* buffer, unsigned room) {
     State& state = Current();
-    state.Log(Call::ReadExecutablePath);
+    state.Log(Call::ReadModuleFileName);
     std::wstring wide = state.moduleWidePath;
     if (wide.empty()) {
         for (char c : state.modulePath) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "file_system.h"
-#include "payload_table.h"
-#include "process.h"
+#include "payload_store_host.h"
+#include "child_process.h"
 
 namespace scripted {
 
@@ -32,7 +32,7 @@ const FileTime kTicksPerSecond = 10000000ULL;
 #define SCRIPTED_CALLS(X)                                                                               \
     X(GenerateUuid) X(UuidToText) X(GetTempFolderPath) X(SetCurrentFolder) X(CreateFolder) X(RemoveFolder) \
     X(DeleteFile) X(ClearReadOnly) X(ListFolder) X(OpenFolderExclusively) X(CreateProcess) X(Wait)       \
-    X(CloseHandle) X(ReadExecutablePath) X(Pause) X(MessageBox) X(Search) X(QueryVolume) X(Open) X(Write) \
+    X(CloseHandle) X(ReadModuleFileName) X(Pause) X(MessageBox) X(Search) X(QueryVolume) X(Open) X(Write) \
     X(Close) X(FindEntry) X(Release)
 
 enum class Call {
