@@ -10,6 +10,8 @@
 
 namespace {
 
+using scripted::Call;
+
 const std::string kTemp = kTempFolder;
 // The folder an earlier run left, and a name for a second one.
 const std::string kLeft = kTemp + "\\7c9e6679-7425-40de-944b-e07fc1f90ae7";
@@ -96,14 +98,14 @@ class SweepTest : public LeftFolderTest, public ::testing::WithParamInterface<Sw
 TEST_P(SweepTest, FinishesOnlyFoldersThatNobodyUses) {
     GetParam().script(os);
 
-    FinishInterruptedRuns(kWorkFolder);
+    FinishInterruptedRuns(TheWorkFolder());
 
     EXPECT_EQ(Holds(os, kLeft), GetParam().holds);
-    EXPECT_EQ(os.Count("OpenFolderExclusively " + kLeft), GetParam().opened ? 1 : 0);
+    EXPECT_EQ(os.Count(Call::OpenFolderExclusively, kLeft), GetParam().opened ? 1 : 0);
     EXPECT_EQ(os.elapsedMs, 0u) << "no pauses";
     // Nothing is opened for writing, created or started, and nothing outside the folder goes.
-    EXPECT_TRUE(os.Events({"Open ", "CreateFolder ", "CreateProcess ", "MessageBox "}).empty());
-    for (const std::string& event : os.Events({"DeleteFile ", "RemoveFolder "})) {
+    EXPECT_TRUE(os.Events({Call::Open, Call::CreateFolder, Call::CreateProcess, Call::MessageBox}).empty());
+    for (const std::string& event : os.Events({Call::DeleteFile, Call::RemoveFolder})) {
         EXPECT_NE(event.find(kLeft), std::string::npos) << event;
     }
 }
@@ -113,9 +115,9 @@ INSTANTIATE_TEST_SUITE_P(InterruptedRuns, SweepTest, ::testing::ValuesIn(kSweepC
 TEST_F(LeftFolderTest, TheMainProgramGoesFirstAndNothingIsTriedTwice) {
     os.deleteFailures[kLeft + "\\ssleay32.dll"] = scripted::kNever;
 
-    FinishInterruptedRuns(kWorkFolder);
+    FinishInterruptedRuns(TheWorkFolder());
 
-    EXPECT_EQ(os.Events({"DeleteFile ", "RemoveFolder "}),
+    EXPECT_EQ(os.Events({Call::DeleteFile, Call::RemoveFolder}),
               (std::vector<std::string>{"DeleteFile " + kLeft + "\\Quorvane.exe",
                                         "DeleteFile " + kLeft + "\\ssleay32.dll",
                                         "DeleteFile " + kLeft + "\\libeay32.dll",
@@ -167,19 +169,19 @@ TEST_F(LeftFolderTest, EntriesThatAreNoWorkFolderAreNeverTouched) {
     // The run's own folder, should it still be there, is its own clean-up's business.
     Leave(os, kWorkFolder);
 
-    FinishInterruptedRuns(kWorkFolder);
+    FinishInterruptedRuns(TheWorkFolder());
 
     for (const std::string& folder : {upperCase, installer, std::string(kWorkFolder)}) {
         EXPECT_EQ(Holds(os, folder), kAllFiles) << folder;
     }
     EXPECT_EQ(os.Content(file), "a file, not a folder");
-    EXPECT_EQ(os.Events({"OpenFolderExclusively "}), std::vector<std::string>{"OpenFolderExclusively " + kLeft});
+    EXPECT_EQ(os.Events({Call::OpenFolderExclusively}), std::vector<std::string>{"OpenFolderExclusively " + kLeft});
 }
 
 TEST_F(LeftFolderTest, EveryAbandonedFolderGoesInOneRun) {
     Leave(os, kOtherLeft);
 
-    FinishInterruptedRuns(kWorkFolder);
+    FinishInterruptedRuns(TheWorkFolder());
 
     EXPECT_EQ(Holds(os, kLeft), kGone);
     EXPECT_EQ(Holds(os, kOtherLeft), kGone);
@@ -191,7 +193,7 @@ TEST_F(LeftFolderTest, TheLanguageFileGoesByTheNameInTheStore) {
     os.AddFile(kLeft + "\\English.ini", "another build's language file");
     payload.Set(IDR_LANGUAGE_NAME, std::string("English.ini", sizeof "English.ini"));
 
-    FinishInterruptedRuns(kWorkFolder);
+    FinishInterruptedRuns(TheWorkFolder());
 
     EXPECT_EQ(Holds(os, kLeft), std::vector<std::string>{"ChineseSimplified.ini"});
 }
@@ -200,18 +202,28 @@ TEST_F(LeftFolderTest, ALanguageNameThatIsNoPlainFileNameIsNeverUsed) {
     os.AddFile(kTemp + "\\evil.ini", "outside the folder");
     payload.Set(IDR_LANGUAGE_NAME, std::string("..\\evil.ini", sizeof "..\\evil.ini"));
 
-    FinishInterruptedRuns(kWorkFolder);
+    FinishInterruptedRuns(TheWorkFolder());
 
     EXPECT_EQ(os.Content(kTemp + "\\evil.ini"), "outside the folder");
     EXPECT_EQ(Holds(os, kLeft), std::vector<std::string>{"ChineseSimplified.ini"});
 }
 
+// A run that ended before it read the temporary folder (no UUID, a launcher path that could
+// not be had) reads it now; one that cannot read it finishes nothing.
+TEST_F(LeftFolderTest, TheTemporaryFolderIsReadWhenTheRunHadNone) {
+    FinishInterruptedRuns(WorkFolder());
+
+    EXPECT_EQ(Holds(os, kLeft), kGone);
+    EXPECT_EQ(os.Count(Call::GetTempFolderPath), 1);
+}
+
 TEST_F(LeftFolderTest, NoTemporaryFolderNoSweep) {
     os.tempPathUnavailable = true;
 
-    FinishInterruptedRuns(kWorkFolder);
+    FinishInterruptedRuns(WorkFolder());
 
     EXPECT_EQ(Holds(os, kLeft), kAllFiles);
+    EXPECT_TRUE(os.Events({Call::ListFolder, Call::OpenFolderExclusively}).empty());
 }
 
 // --- when a run sweeps: last, on every path ---
@@ -227,7 +239,7 @@ const WhenCase kWhenCases[] = {
     {"AfterACompleteRun", [](scripted::State&) {}, "RemoveFolder "},
     {"AfterAFileCouldNotBeWritten", [](scripted::State& os) { os.createFails.insert("libeay32.dll"); },
      "RemoveFolder "},
-    {"AfterAFailedStart", [](scripted::State& os) { os.processStartFails = true; }, "RemoveFolder "},
+    {"AfterAFailedStart", [](scripted::State& os) { os.noPrograms.insert(std::string(kWorkFolder) + "\\Quorvane.exe"); }, "RemoveFolder "},
     {"AfterNoWorkFolder", [](scripted::State& os) { os.createFolderFails = true; }, "MessageBox "},
     {"AfterAnUnusableLauncherPath", [](scripted::State& os) { os.modulePath.clear(); }, "MessageBox "},
 };
@@ -242,7 +254,7 @@ TEST_P(WhenTest, TheSweepComesLastAndSaysNothing) {
     RunLaunchSequence();
 
     EXPECT_EQ(Holds(os, kLeft), kGone);
-    const std::vector<std::string>& log = os.log;
+    const std::vector<std::string> log = os.Texts();
     size_t lastOfTheRun = 0, firstOfTheSweep = log.size();
     for (size_t i = 0; i < log.size(); ++i) {
         if (log[i].compare(0, strlen(GetParam().lastOfTheRun), GetParam().lastOfTheRun) == 0 &&
