@@ -1,8 +1,16 @@
 """Where the launcher lies decides the main program's argument: the launcher folder, as is."""
 import os
+import subprocess
 import unittest
 
-from harness import LauncherTestCase, WINEPREFIX, folder_of_length, read_report, run_launcher, to_windows
+from harness import (LauncherTestCase, WINEPREFIX, base_env, folder_of_length, read_report, run_launcher,
+                     to_windows)
+
+
+def unix_path(windows_path):
+    """The Unix path of a Wine path, short names resolved, as Wine itself finds it."""
+    return subprocess.run(["winepath", "-u", windows_path], env=base_env(), capture_output=True,
+                          text=True, check=True, timeout=60).stdout.strip()
 
 
 class LauncherFolder(LauncherTestCase):
@@ -32,9 +40,9 @@ class LauncherFolder(LauncherTestCase):
         command_line, work = self.run_from(launcher, program_argument="Q:\\QuorvanePortable.exe")
         self.assertEqual(command_line, work + "\\Quorvane.exe Q:\\")
 
-    def test_launcher_path_of_260_characters_ends_the_start_silently(self):
+    def test_launcher_path_of_260_characters_says_it_cannot_start(self):
         name = "QuorvanePortable.exe"
-        for length, runs in ((259, True), (260, False)):
+        for length, runs in ((259, True), (260, False), (270, False)):
             with self.subTest(launcher_path_length=length):
                 folder = folder_of_length(self.dir, length - 1 - len(name))
                 launcher = self.place_launcher(name, folder)
@@ -42,9 +50,25 @@ class LauncherFolder(LauncherTestCase):
                 env, report = self.probe_env()
                 run = run_launcher(launcher, self.display, env)
                 self.assertEqual(run.returncode, 0)
-                self.assertEqual(run.messages, [])
+                messages = [] if runs else ["Failed to start Quorvane.exe"]
+                self.assertEqual(run.messages, messages)
+                # The caption is the file name, even where the path is too long to be used.
+                self.assertEqual(run.captions, ["QuorvanePortable"] * len(messages))
                 self.assertEqual(report.exists(), runs)
+                self.assertFolderHolds(folder, [name])
                 self.assertEqual(self.new_work_folders(), [])
+
+    def test_folder_the_code_page_cannot_hold_is_passed_in_its_short_form(self):
+        # Code page 1252 has no "Ł" (best fit would make it "L", naming another folder): the
+        # launcher runs from its short path (..\_UKA~INY\DOWN~NTG\QUOR~NKT.EXE under Wine), and
+        # that folder is the argument.
+        folder = self.dir / "\u0141ukasz" / "Downloads"
+        launcher = self.place_launcher(folder=folder)
+        command_line, work = self.run_from(launcher)
+        program, argument = command_line.split(" ", 1)
+        self.assertEqual(program, work + "\\Quorvane.exe")
+        self.assertTrue(argument.endswith("\\"), argument)
+        self.assertEqual(unix_path(argument), os.path.realpath(folder) + "/", "it names the launcher's folder")
 
     def test_double_byte_character_with_a_backslash_trail_byte(self):
         # Under code page 936 the character U+4E57 is the bytes 81 5C: its second byte has a
