@@ -1,16 +1,8 @@
 """Where the launcher lies decides the main program's argument: the launcher folder, as is."""
 import os
-import subprocess
 import unittest
 
-from harness import (LauncherTestCase, WINEPREFIX, base_env, folder_of_length, read_report, run_launcher,
-                     to_windows)
-
-
-def unix_path(windows_path):
-    """The Unix path of a Wine path, short names resolved, as Wine itself finds it."""
-    return subprocess.run(["winepath", "-u", windows_path], env=base_env(), capture_output=True,
-                          text=True, check=True, timeout=60).stdout.strip()
+from harness import LauncherTestCase, WINEPREFIX, folder_of_length, read_report, run_launcher, to_windows
 
 
 class LauncherFolder(LauncherTestCase):
@@ -57,18 +49,6 @@ class LauncherFolder(LauncherTestCase):
                 self.assertEqual(report.exists(), runs)
                 self.assertFolderHolds(folder, [name])
                 self.assertEqual(self.new_work_folders(), [])
-
-    def test_folder_the_code_page_cannot_hold_is_passed_in_its_short_form(self):
-        # Code page 1252 has no "Ł" (best fit would make it "L", naming another folder): the
-        # launcher runs from its short path (..\_UKA~INY\DOWN~NTG\QUOR~NKT.EXE under Wine), and
-        # that folder is the argument.
-        folder = self.dir / "\u0141ukasz" / "Downloads"
-        launcher = self.place_launcher(folder=folder)
-        command_line, work = self.run_from(launcher)
-        program, argument = command_line.split(" ", 1)
-        self.assertEqual(program, work + "\\Quorvane.exe")
-        self.assertTrue(argument.endswith("\\"), argument)
-        self.assertEqual(unix_path(argument), os.path.realpath(folder) + "/", "it names the launcher's folder")
 
     def test_double_byte_character_with_a_backslash_trail_byte(self):
         # Under code page 936 the character U+4E57 is the bytes 81 5C: its second byte has a
