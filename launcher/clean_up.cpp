@@ -8,7 +8,6 @@
 namespace {
 
 const int kDeleteAttempts = 3;
-const unsigned kPauseAfterFailedDelete = 500;  // ms
 
 // A folder that is the current directory cannot be removed, so the run goes back to the
 // launcher folder first. That folder may be gone or refuse entry by now (a pulled stick, a
@@ -25,14 +24,19 @@ void LeaveAndRemoveWorkFolder(const CString& workFolder) {
 
 }  // namespace
 
+bool DeleteFileOnce(const char* name) {
+    if (DeleteNamedFile(name)) return true;
+    // The main program may have made the file read-only, which no delete gets past; once that
+    // is cleared nothing is left to wait for.
+    return ClearReadOnly(name) && DeleteNamedFile(name);
+}
+
 void DeleteExtractedFile(const char* name) {
     if (!FileIsPresent(name)) return;
     for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
-        if (DeleteNamedFile(name)) return;
-        // The main program may have made the file read-only, which no delete gets past.
-        ClearReadOnly(name);
+        if (DeleteFileOnce(name)) return;
         // A process that the main program left behind may still be letting go of the file.
-        Pause(kPauseAfterFailedDelete);
+        Pause(kHeldFilePause);
     }
 }
 

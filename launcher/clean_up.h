@@ -4,9 +4,12 @@
 #include "entry_extraction.h"
 #include "process.h"
 
+// One attempt to delete a file: a refused delete of a read-only file clears that attribute and
+// tries again at once.
+bool DeleteFileOnce(const char* name);
+
 // Attempts to delete a file of the current directory up to three times, pausing 500 ms after
-// each failed attempt; a read-only file has that attribute cleared after a refused attempt. A
-// name that is not present costs no attempt.
+// each failed attempt. A name that is not present costs no attempt.
 void DeleteExtractedFile(const char* name);
 
 // After the main program ended, or could not be started: deletes the packaged files, closes

@@ -2,6 +2,13 @@
 
 #include "executable_path.h"
 #include "packaged_files.h"
+#include "pause.h"
+
+namespace {
+
+const int kStartAttempts = 3;
+
+}  // namespace
 
 CString GetLauncherFolder() {
     return ExecutableFolder();
@@ -9,10 +16,17 @@ CString GetLauncherFolder() {
 
 bool RunMainProgram(const CString& workFolder, ProcessHandles& mainProgram) {
     const CString program = workFolder + "\\" + kMainProgramName;
-    // The system may write into the command line, so it gets a buffer of its own, sized to the
-    // text: a long temporary folder and a deep launcher folder still reach the program whole.
-    CString commandLine = program + " " + GetLauncherFolder();
-    if (!StartProcess(program, commandLine.GetBuffer(), mainProgram)) return false;
+    for (int attempt = 1;; ++attempt) {
+        // The system may write into the command line, so each start gets a buffer of its own,
+        // sized to the text: a long temporary folder and a deep launcher folder still reach the
+        // program whole.
+        CString commandLine = program + " " + GetLauncherFolder();
+        const StartOutcome outcome = StartProcess(program, commandLine.GetBuffer(), mainProgram);
+        if (outcome == StartOutcome::Started) break;
+        // A scanner that opened the new file for a moment lets go of it soon; nothing else does.
+        if (outcome == StartOutcome::Refused || attempt == kStartAttempts) return false;
+        Pause(kHeldFilePause);
+    }
     WaitForProcessEnd(mainProgram.process);
     return true;
 }

@@ -5,10 +5,11 @@
 
 // The folder of the launcher's executable, up to and including its last backslash (double-byte
 // characters count as one, so a trail byte of 0x5C is no backslash); the whole path if it has
-// none.
+// none. Empty when the launcher's own path could not be had whole and exactly.
 CString GetLauncherFolder();
 
 // Starts "<work folder>\Quorvane.exe" with the command line "<that path> <launcher folder>"
-// and waits until its own process has ended. False, with no handles, when it could not be
-// started.
+// and waits until its own process has ended. A start refused because another process holds
+// the file is tried again after a pause, three attempts in all. False, with no handles, when it
+// could not be started.
 bool RunMainProgram(const CString& workFolder, ProcessHandles& mainProgram);

@@ -3,6 +3,7 @@
 #include "payload_ids.h"
 
 const char kMainProgramName[] = "Quorvane.exe";
+const char kStartFailedMessage[] = "Failed to start Quorvane.exe";
 
 const PackagedFile kPackagedFiles[kPackagedFileCount] = {
     {IDR_SSLEAY, "ssleay32.dll", "Failed to extract ssleay32.dll", true},

@@ -17,6 +17,9 @@ extern const PackagedFile kPackagedFiles[kPackagedFileCount];
 // The main program's file name.
 extern const char kMainProgramName[];
 
+// Shown when the main program cannot be started.
+extern const char kStartFailedMessage[];
+
 // The file's name in the work folder: its own, or `languageName` for the language file.
 inline CString NameOf(const PackagedFile& file, const CString& languageName) {
     return file.name ? CString(file.name) : languageName;

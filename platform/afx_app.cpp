@@ -10,7 +10,7 @@ void* g_resourceModule = nullptr;
 
 }  // namespace
 
-CWinApp::CWinApp(const char* appName) : m_appName(appName) {
+CWinApp::CWinApp(const wchar_t* appName) : m_pszAppName(appName) {
     g_app = this;
 }
 
@@ -36,7 +36,7 @@ int CWinApp::ExitInstance() {
 
 int CWinApp::DoMessageBox(const char* text, unsigned type, unsigned /*helpId*/) {
     if ((type & kMessageBoxIconMask) == 0) type |= kMessageBoxIconExclamation;
-    return ShowMessageBox(text, m_appName, type);
+    return ShowMessageBox(text, m_pszAppName, type);
 }
 
 CWinApp* AfxGetApp() {
@@ -56,19 +56,18 @@ int AfxMessageBox(const char* text, unsigned type, unsigned helpId) {
     return app ? app->DoMessageBox(text, type, helpId) : 0;
 }
 
-bool AfxWinInit(CWinApp& app, void* instance) {
+void AfxWinInit(CWinApp& app, void* instance) {
     app.m_hInstance = instance;
     AfxSetResourceHandle(instance);
-    if (!TakeExecutablePath()) return false;
-    if (app.m_appName.IsEmpty()) app.m_appName = ExecutableTitle();
-    return true;
+    TakeExecutablePath();
+    if (!app.m_pszAppName) app.m_pszAppName = ExecutableTitle();
 }
 
 int AfxWinMain(void* instance) {
     CWinApp* app = AfxGetApp();
     if (!app) return 0;
     try {
-        if (!AfxWinInit(*app, instance)) return 0;
+        AfxWinInit(*app, instance);
         if (app->InitApplication()) {
             // This framework has no message loop: applications do their work in InitInstance.
             app->InitInstance();

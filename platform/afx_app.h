@@ -7,8 +7,9 @@
 // work in InitInstance gives false there, and the process ends with ExitInstance's status.
 class CWinApp {
 public:
-    // The name is derived from the executable's file name when `appName` is null.
-    explicit CWinApp(const char* appName = nullptr);
+    // The name is derived from the executable's file name when `appName` is null; a given one
+    // must outlive the application.
+    explicit CWinApp(const wchar_t* appName = nullptr);
     virtual ~CWinApp();
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
@@ -23,8 +24,9 @@ public:
     virtual int DoMessageBox(const char* text, unsigned type, unsigned helpId);
 
     void* m_hInstance = nullptr;
-    // The caption of message boxes.
-    CString m_appName;
+    // The caption of message boxes: wide, so that it is the file's own name whatever the code
+    // page holds.
+    const wchar_t* m_pszAppName = nullptr;
 };
 
 // The application object registered by its constructor, or null.
@@ -38,9 +40,9 @@ void AfxSetResourceHandle(void* module);
 int AfxMessageBox(const char* text, unsigned type = 0, unsigned helpId = 0);
 
 // Takes the instance, the resource module and the executable's path, and derives the
-// application name. False when the path cannot be had whole: then nothing of the application
-// runs.
-bool AfxWinInit(CWinApp& app, void* instance);
+// application name. The application runs even when the path cannot be had whole and exactly
+// (its folder is then empty), so that it can say so.
+void AfxWinInit(CWinApp& app, void* instance);
 
 // The framework's part of the entry point: start-up, InitApplication, InitInstance and
 // ExitInstance of the registered application. Gives the process's exit status; a framework

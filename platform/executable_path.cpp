@@ -1,11 +1,18 @@
 #include "executable_path.h"
 
+#include <stdlib.h>
+
 #include "module.h"
 #include "path_limits.h"
 
 namespace {
 
+// The longest path the system gives, in characters, with its NUL.
+const unsigned kMaxWidePath = 32768;
+
 CString g_path;
+wchar_t* g_widePath = nullptr;  // taken from the heap: a static buffer this size would be in the file
+const wchar_t* g_title = L"";
 
 // The index of the last `wanted` in `text` that is a character of its own, or -1.
 int LastIndexOf(const CString& text, char wanted) {
@@ -19,11 +26,35 @@ int LastIndexOf(const CString& text, char wanted) {
     return last;
 }
 
+// Cuts the wide path down to its file name without extension, in place.
+const wchar_t* TitleOf(wchar_t* path) {
+    wchar_t* name = path;
+    wchar_t* dot = nullptr;
+    for (wchar_t* c = path; *c; ++c) {
+        if (*c == L'\\') {
+            name = c + 1;
+            dot = nullptr;
+        } else if (*c == L'.') {
+            dot = c;
+        }
+    }
+    if (dot) *dot = L'\0';
+    return name;
+}
+
 }  // namespace
 
 bool TakeExecutablePath() {
     g_path = CString();
-    return ReadExecutablePath(g_path) && g_path.GetLength() < kMaxPath;
+    g_title = L"";
+    free(g_widePath);
+    g_widePath = static_cast<wchar_t*>(malloc(kMaxWidePath * sizeof(wchar_t)));
+    if (!g_widePath || !ReadExecutablePath(g_widePath, kMaxWidePath)) return false;
+    CString path;
+    const bool exact = ExecutablePathInAnsi(g_widePath, path) && path.GetLength() < kMaxPath;
+    g_title = TitleOf(g_widePath);
+    if (exact) g_path = path;
+    return exact;
 }
 
 CString ExecutableFolder() {
@@ -31,12 +62,6 @@ CString ExecutableFolder() {
     return backslash < 0 ? g_path : g_path.Left(backslash + 1);
 }
 
-CString ExecutableFileName() {
-    return g_path.Mid(LastIndexOf(g_path, '\\') + 1);
-}
-
-CString ExecutableTitle() {
-    const CString fileName = ExecutableFileName();
-    const int dot = LastIndexOf(fileName, '.');
-    return dot < 0 ? fileName : fileName.Left(dot);
+const wchar_t* ExecutableTitle() {
+    return g_title;
 }

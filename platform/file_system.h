@@ -1,6 +1,7 @@
 #pragma once
 
 #include "afx_string.h"
+#include "unique_handle.h"
 
 // Reads the temporary folder's path (ending with a backslash), in the ANSI code page exactly
 // (or its short form where only that can be held exactly). False when the system gives none,
@@ -21,8 +22,42 @@ bool RemoveFolder(const char* path);
 // Deletes one file.
 bool DeleteNamedFile(const char* name);
 
-// Clears the read-only attribute of a file, keeping its other attributes.
+// Clears the read-only attribute of a file, keeping its other attributes. True only when the
+// file was read-only and no longer is.
 bool ClearReadOnly(const char* name);
 
 // The system folder's path, a folder that always exists.
 bool GetSystemFolderPath(CString& path);
+
+// Times as the file system keeps them: 100-nanosecond ticks since 1601, UTC.
+using FileTime = unsigned long long;
+
+// The current time.
+FileTime CurrentFileTime();
+
+// One entry directly in a folder.
+struct FolderEntry {
+    const char* name;
+    bool folder;
+    bool reparsePoint;  // a link or a junction: what it leads to is somewhere else
+    FileTime lastWrite;
+};
+
+// Receives the entries of a folder listing, one at a time.
+class FolderVisitor {
+public:
+    virtual void Visit(const FolderEntry& entry) = 0;
+
+protected:
+    ~FolderVisitor() = default;
+};
+
+// Gives `visitor` each entry directly in `folder` (a path ending with a backslash), but "." and
+// "..". Entries may be removed meanwhile.
+void ListFolder(const char* folder, FolderVisitor& visitor);
+
+// Opens the folder at `path` for deletion, shared with nobody, without following a link or a
+// junction. Empty when the system refuses: the folder is some live process's current directory
+// (which the system never shares for deletion), it is not this user's, or it is gone. While the
+// handle is held, no process can enter the folder.
+UniqueFile OpenFolderExclusively(const char* path);

@@ -80,7 +80,7 @@ bool DeleteNamedFile(const char* name) {
 bool ClearReadOnly(const char* name) {
     const DWORD attributes = ::GetFileAttributesA(name);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return false;
     return ::SetFileAttributesA(name, attributes & ~FILE_ATTRIBUTE_READONLY) != 0;
 }
 
@@ -89,4 +89,44 @@ bool GetSystemFolderPath(CString& path) {
     const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return false;
     return ToExactAnsiPath(buffer, path);
+}
+
+namespace {
+
+FileTime Ticks(const FILETIME& time) {
+    return (static_cast<FileTime>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+}  // namespace
+
+FileTime CurrentFileTime() {
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    return Ticks(now);
+}
+
+void ListFolder(const char* folder, FolderVisitor& visitor) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((CString(folder) + "*"), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const char* name = found.cFileName;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        const DWORD attributes = found.dwFileAttributes;
+        visitor.Visit(FolderEntry{name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                                  (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, Ticks(found.ftLastWriteTime)});
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+}
+
+UniqueFile OpenFolderExclusively(const char* path) {
+    return UniqueFile(::CreateFileA(path,
+                                    DELETE,
+                                    /*dwShareMode=*/0,  // a current directory is never shared for deletion
+                                    /*lpSecurityAttributes=*/nullptr,
+                                    OPEN_EXISTING,
+                                    // A folder can only be opened with backup semantics; a link or
+                                    // junction is opened itself, not what it leads to.
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    /*hTemplateFile=*/nullptr));
 }

@@ -2,10 +2,15 @@
 
 #include "afx_string.h"
 
-// The full path of the running executable in the ANSI code page, exactly (or its short form
-// where only that can be held exactly). False when the system gives none, or none that the code
-// page can hold; a path too long for the caller's limits comes back whole, never cut.
-bool ReadExecutablePath(CString& path);
+// Reads the full path of the running executable as the system gives it, in UTF-16 (wide), into
+// `buffer` of `room` characters with its NUL. False when the system gives none, or none that
+// fits.
+bool ReadExecutablePath(wchar_t* buffer, unsigned room);
+
+// The executable's path `widePath` in the ANSI code page exactly, or its short form where only
+// that can be held exactly (the whole path is shortened then, its file name too). False when
+// neither can be held.
+bool ExecutablePathInAnsi(const wchar_t* widePath, CString& path);
 
 // True when `byte` begins a double-byte character in the ANSI code page.
 bool IsLeadByte(unsigned char byte);

@@ -4,16 +4,16 @@
 #include <windows.h>
 
 #include "exact_path_win32.h"
-#include "path_limits.h"
 
-bool ReadExecutablePath(CString& path) {
-    // Read wide, so that no best-fit conversion can name another file; room for more than the
-    // limit, so that a path beyond it is seen whole and refused by the caller.
-    wchar_t wide[2 * kMaxPath];
-    const DWORD size = sizeof wide / sizeof wide[0];
-    const DWORD length = ::GetModuleFileNameW(/*hModule=*/nullptr, wide, size);
-    if (length == 0 || length >= size) return false;
-    return ToExactAnsiPath(wide, path);
+bool ReadExecutablePath(wchar_t* buffer, unsigned room) {
+    const DWORD length = ::GetModuleFileNameW(/*hModule=*/nullptr, buffer, room);
+    // A path that filled the buffer was cut short.
+    return length != 0 && length < room;
+}
+
+bool ExecutablePathInAnsi(const wchar_t* widePath, CString& path) {
+    // Converted without best fit, so that no look-alike can name another file.
+    return ToExactAnsiPath(widePath, path);
 }
 
 bool IsLeadByte(unsigned char byte) {

@@ -8,9 +8,16 @@ struct ProcessHandles {
     UniqueThread thread;
 };
 
+// How a start went.
+enum class StartOutcome {
+    Started,
+    FileInUse,  // another process holds the program's file with no sharing: worth trying again
+    Refused,    // no such file, no valid program, or any other refusal
+};
+
 // Starts `program` with `commandLine` (writable, as the system may change it in place),
 // inheriting no handles but the environment and the current directory.
-bool StartProcess(const char* program, char* commandLine, ProcessHandles& started);
+StartOutcome StartProcess(const char* program, char* commandLine, ProcessHandles& started);
 
 // Waits without time-out until the process has ended.
 void WaitForProcessEnd(const UniqueProcess& process);

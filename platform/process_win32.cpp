@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-bool StartProcess(const char* program, char* commandLine, ProcessHandles& started) {
+StartOutcome StartProcess(const char* program, char* commandLine, ProcessHandles& started) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;  // 68 bytes; nothing else is given to the program
     PROCESS_INFORMATION info = {};
@@ -15,10 +15,15 @@ bool StartProcess(const char* program, char* commandLine, ProcessHandles& starte
                                     /*lpEnvironment=*/nullptr,       // the launcher's own
                                     /*lpCurrentDirectory=*/nullptr,  // the launcher's own
                                     &startup, &info);
-    if (!created) return false;
+    if (!created) {
+        // A scanner or an indexer that opened the new file for a moment without sharing.
+        const DWORD error = ::GetLastError();
+        return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? StartOutcome::FileInUse
+                                                                                 : StartOutcome::Refused;
+    }
     started.process.reset(info.hProcess);
     started.thread.reset(info.hThread);
-    return true;
+    return StartOutcome::Started;
 }
 
 void WaitForProcessEnd(const UniqueProcess& process) {

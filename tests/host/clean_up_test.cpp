@@ -41,23 +41,23 @@ struct DeleteCase {
     const char* label;
     There there;
     int failingAttempts;
-    int attempts;
-    int pauses;
+    const char* calls;  // D for a DeleteFile, P for a pause of 500 ms, in order
     bool stays;
 };
 void PrintTo(const DeleteCase& row, std::ostream* out) { *out << row.label; }
 
 const DeleteCase kDeleteCases[] = {
-    {"DeletedAtFirstAttempt", There::File, 0, 1, 0, false},
-    {"DeletedAtSecondAttempt", There::File, 1, 2, 1, false},
-    {"DeletedAtThirdAttempt", There::File, 2, 3, 2, false},
-    {"NeverDeleted", There::File, scripted::kNever, 3, 3, true},
-    {"NotPresent", There::Nothing, 0, 0, 0, false},
+    {"DeletedAtFirstAttempt", There::File, 0, "D", false},
+    {"DeletedAtSecondAttempt", There::File, 1, "DPD", false},
+    {"DeletedAtThirdAttempt", There::File, 2, "DPDPD", false},
+    {"NeverDeleted", There::File, scripted::kNever, "DPDPDP", true},
+    {"NotPresent", There::Nothing, 0, "", false},
     // Present, but DeleteFile cannot remove a folder.
-    {"FolderOfThatName", There::Folder, 0, 3, 3, true},
-    // Made read-only by the main program: the refused attempt clears that, the next one deletes.
-    {"ReadOnlyFile", There::ReadOnlyFile, 0, 2, 1, false},
-    {"ReadOnlyFileAlsoHeld", There::ReadOnlyFile, scripted::kNever, 3, 3, true},
+    {"FolderOfThatName", There::Folder, 0, "DPDPDP", true},
+    // Made read-only by the main program: the refused delete clears that and tries again at
+    // once, since nothing is left to wait for.
+    {"ReadOnlyFile", There::ReadOnlyFile, 0, "DD", false},
+    {"ReadOnlyFileAlsoHeld", There::ReadOnlyFile, scripted::kNever, "DDPDPDP", true},
 };
 
 class DeleteTest : public CleanUpTest, public ::testing::WithParamInterface<DeleteCase> {};
@@ -73,12 +73,13 @@ TEST_P(DeleteTest, TriesUpToThreeTimesPausingAfterEachFailure) {
     DeleteExtractedFile("x.dll");
 
     std::vector<std::string> expected;
-    for (int attempt = 0; attempt < row.attempts; ++attempt) {
-        expected.push_back("DeleteFile x.dll");
-        if (attempt < row.pauses) expected.push_back("Pause 500");
+    unsigned pauses = 0;
+    for (const char* call = row.calls; *call; ++call) {
+        expected.push_back(*call == 'D' ? "DeleteFile x.dll" : "Pause 500");
+        pauses += *call == 'P';
     }
     EXPECT_EQ(os.Events({"DeleteFile ", "Pause "}), expected);
-    EXPECT_EQ(os.elapsedMs, 500u * static_cast<unsigned>(row.pauses));
+    EXPECT_EQ(os.elapsedMs, 500u * pauses);
     EXPECT_EQ(os.nodes.count(os.Resolve("x.dll")) == 1, row.stays);
 }
 
@@ -211,7 +212,7 @@ TEST_F(WhileRunningTest, FilesTheProgramAddedStayWithTheirFolder) {
     RunLaunchSequence();
 
     EXPECT_EQ(os.Events({"DeleteFile "}).size(), 4u);
-    EXPECT_EQ(os.log.back(), std::string("RemoveFolder ") + kWorkFolder);
+    EXPECT_EQ(os.Events({"RemoveFolder "}), std::vector<std::string>{std::string("RemoveFolder ") + kWorkFolder});
     EXPECT_EQ(os.Below(kWorkFolder), (std::vector<std::string>{std::string(kWorkFolder) + "\\logs",
                                                                std::string(kWorkFolder) + "\\settings.dat"}));
     EXPECT_EQ(os.Content(std::string(kWorkFolder) + "\\settings.dat"), "saved");

@@ -89,46 +89,98 @@ INSTANTIATE_TEST_SUITE_P(Framework, FullPathTest, ::testing::ValuesIn(kFullPathC
 class StartUpTest : public LauncherTest {
 protected:
     void TearDown() override {
-        theLauncherApp.m_appName = CString();
+        theLauncherApp.m_pszAppName = nullptr;
         LauncherTest::TearDown();
+    }
+
+    // The launcher's path as the system gives it (wide) and as the code page holds it.
+    void PlaceAt(const std::wstring& wide, const std::string& ansi) {
+        os.moduleWidePath = wide;
+        os.modulePath = ansi;
+        theLauncherApp.m_pszAppName = nullptr;
     }
 };
 
-struct LauncherPathLengthCase {
+struct StartPathCase {
     const char* label;
-    size_t length;
+    std::wstring wide;
+    std::string ansi;  // empty: the code page cannot hold it, not even as its short form
     bool runs;
+    std::wstring caption;
 };
-void PrintTo(const LauncherPathLengthCase& row, std::ostream* out) { *out << row.label; }
+void PrintTo(const StartPathCase& row, std::ostream* out) { *out << row.label; }
 
-const LauncherPathLengthCase kLauncherPathLengthCases[] = {
-    {"Path259Runs", 259, true},
-    {"Path260EndsSilently", 260, false},
-    {"NoPathEndsSilently", 0, false},
+std::string AnsiOfLength(size_t length) {
+    return "D:\\" + std::string(length - 3 - 4, 'p') + ".exe";
+}
+std::wstring WideOf(const std::string& ansi) {
+    return std::wstring(ansi.begin(), ansi.end());
+}
+
+const StartPathCase kStartPathCases[] = {
+    {"Path259Runs", WideOf(AnsiOfLength(259)), AnsiOfLength(259), true, std::wstring(259 - 7, L'p')},
+    {"Path260IsSaid", WideOf(AnsiOfLength(260)), AnsiOfLength(260), false, std::wstring(260 - 7, L'p')},
+    {"Path270IsSaid", WideOf(AnsiOfLength(270)), AnsiOfLength(270), false, std::wstring(270 - 7, L'p')},
+    // A folder named outside the code page on a volume that makes no short names.
+    {"NoAnsiFormIsSaid", L"E:\\\u0141ukasz\\QuorvanePortable.exe", "", false, L"QuorvanePortable"},
+    {"NoPathAtAllIsSaid", L"", "", false, L""},
+    // Only the short form can be held: the launcher runs from it, and the box still shows
+    // the file's own name, not "QUOR~NKT".
+    {"ShortFormRuns", L"C:\\Users\\\u0141ukasz\\Downloads\\QuorvanePortable.exe",
+     "C:\\Users\\UKASZ~1\\DOWNLO~1\\QUOR~NKT.EXE", true, L"QuorvanePortable"},
+    {"ShortFileNameRuns", L"C:\\\u0141auncher.exe", "C:\\_AUN~E5Z.EXE", true, L"\u0141auncher"},
 };
 
-class LauncherPathLengthTest : public StartUpTest, public ::testing::WithParamInterface<LauncherPathLengthCase> {};
+class StartPathTest : public StartUpTest, public ::testing::WithParamInterface<StartPathCase> {};
 
-TEST_P(LauncherPathLengthTest, APathThatCannotBeHadWholeRunsNothing) {
-    const LauncherPathLengthCase& row = GetParam();
-    os.modulePath = row.length ? "D:\\" + std::string(row.length - 3 - 4, 'p') + ".exe" : "";
-    theLauncherApp.m_appName = CString();
+TEST_P(StartPathTest, APathThatCannotBeHadWholeIsSaidAndNothingIsWritten) {
+    const StartPathCase& row = GetParam();
+    PlaceAt(row.wide, row.ansi);
+    // The store lacks the first library, so a run that goes on shows the box too.
+    payload.Remove(IDR_SSLEAY);
 
     EXPECT_EQ(AfxWinMain(nullptr), 0);
 
+    ASSERT_EQ(os.boxes.size(), 1u);
+    EXPECT_EQ(os.boxes[0].text, row.runs ? "Failed to extract ssleay32.dll" : "Failed to start Quorvane.exe");
+    EXPECT_EQ(os.boxes[0].caption, row.caption);
     EXPECT_EQ(os.Count("CreateFolder 0f8fad5b-d9cb-469f-a165-70867728950e"), row.runs ? 1 : 0);
-    EXPECT_EQ(os.Events({"GetTempFolderPath", "MessageBox "}).empty(), !row.runs);
-    if (row.runs) {
-        EXPECT_EQ(std::string(theLauncherApp.m_appName), std::string(row.length - 3 - 4, 'p'));
-    }
+    EXPECT_TRUE(os.Events({"Open ", "CreateProcess "}).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Framework, LauncherPathLengthTest, ::testing::ValuesIn(kLauncherPathLengthCases),
-                         LabelName());
+INSTANTIATE_TEST_SUITE_P(Framework, StartPathTest, ::testing::ValuesIn(kStartPathCases), LabelName());
 
-TEST_F(StartUpTest, MessageBoxHasTheExecutablesTitleAndAnExclamationMark) {
-    os.modulePath = "D:\\My Tools\\Renamed Launcher.v2.exe";
-    ASSERT_TRUE(AfxWinInit(theLauncherApp, nullptr));
+struct CaptionCase {
+    const char* label;
+    std::wstring path;
+    std::wstring caption;
+};
+void PrintTo(const CaptionCase& row, std::ostream* out) { *out << row.label; }
+
+const CaptionCase kCaptionCases[] = {
+    {"SeveralDots", L"D:\\My Tools\\Renamed Launcher.v2.exe", L"Renamed Launcher.v2"},
+    // A dot in the folder is no extension of the file name.
+    {"NoExtension", L"D:\\tools.d\\Start", L"Start"},
+    {"NoBackslash", L"Start.exe", L"Start"},
+    {"OutsideTheCodePage", L"D:\\\u4e57\\\u4e57\u542f\u52a8.exe", L"\u4e57\u542f\u52a8"},
+};
+
+class CaptionTest : public StartUpTest, public ::testing::WithParamInterface<CaptionCase> {};
+
+TEST_P(CaptionTest, IsTheExactFileNameWithoutItsExtension) {
+    PlaceAt(GetParam().path, "D:\\P\\START~1.EXE");
+    AfxWinInit(theLauncherApp, nullptr);
+
+    AfxMessageBox("Failed to extract ssleay32.dll", 0, 0);
+
+    ASSERT_EQ(os.boxes.size(), 1u);
+    EXPECT_EQ(os.boxes[0].caption, GetParam().caption);
+}
+
+INSTANTIATE_TEST_SUITE_P(Framework, CaptionTest, ::testing::ValuesIn(kCaptionCases), LabelName());
+
+TEST_F(StartUpTest, MessageBoxHasAnOkButtonAndAnExclamationMark) {
+    AfxWinInit(theLauncherApp, nullptr);
 
     AfxMessageBox("Failed to extract ssleay32.dll", 0, 0);
     // A style that names its own icon keeps it.
@@ -136,18 +188,18 @@ TEST_F(StartUpTest, MessageBoxHasTheExecutablesTitleAndAnExclamationMark) {
 
     ASSERT_EQ(os.boxes.size(), 2u);
     EXPECT_EQ(os.boxes[0].text, "Failed to extract ssleay32.dll");
-    EXPECT_EQ(os.boxes[0].caption, "Renamed Launcher.v2");
     EXPECT_EQ(os.boxes[0].type, 0x30u) << "an OK button and the exclamation mark";
     EXPECT_EQ(os.boxes[1].type, 0x10u);
 }
 
 TEST_F(StartUpTest, AGivenApplicationNameIsKept) {
-    theLauncherApp.m_appName = "Given";
-    os.modulePath = "D:\\Portable\\Start.exe";
+    theLauncherApp.m_pszAppName = L"Given";
 
-    ASSERT_TRUE(AfxWinInit(theLauncherApp, nullptr));
+    AfxWinInit(theLauncherApp, nullptr);
+    AfxMessageBox("text", 0, 0);
 
-    EXPECT_EQ(std::string(theLauncherApp.m_appName), "Given");
+    ASSERT_EQ(os.boxes.size(), 1u);
+    EXPECT_EQ(os.boxes[0].caption, L"Given");
 }
 
 }  // namespace

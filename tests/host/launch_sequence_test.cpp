@@ -90,16 +90,17 @@ INSTANTIATE_TEST_SUITE_P(Launch, InitInstanceTest, ::testing::ValuesIn(kRunCases
 
 class NoWorkFolderTest : public LauncherTest, public ::testing::WithParamInterface<WorkFolderFault> {};
 
-TEST_P(NoWorkFolderTest, EndsTheRunAtOnce) {
+TEST_P(NoWorkFolderTest, SaysSoAsForTheFirstFileAndEnds) {
     GetParam().script(os);
     const std::vector<std::string> filesBefore = FilesOf(os);
     const std::vector<std::string> tempBefore = os.Below(kTempFolder);
 
     RunLaunchSequence();
 
+    EXPECT_EQ(Messages(), std::vector<std::string>{"MessageBox Failed to extract ssleay32.dll"});
     // Neither the start directory nor the temporary folder gets anything written or started,
-    // and nothing is left: no message, no folder.
-    EXPECT_TRUE(os.Events({"Search ", "FindEntry ", "Open ", "CreateProcess ", "MessageBox ", "DeleteFile "}).empty());
+    // and nothing is left: no folder.
+    EXPECT_TRUE(os.Events({"Search ", "FindEntry ", "Open ", "CreateProcess ", "DeleteFile "}).empty());
     EXPECT_EQ(FilesOf(os), filesBefore);
     // A folder of an earlier run is never touched.
     EXPECT_EQ(os.Below(kTempFolder), tempBefore);

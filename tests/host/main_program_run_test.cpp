@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,44 +70,84 @@ TEST_F(MainProgramRunTest, ProgramThatCannotStartIsNotWaitedFor) {
     EXPECT_TRUE(os.Events({"CloseHandle "}).empty());
 }
 
+// --- a program file that another process holds for a moment ---
+
+using Outcomes = std::vector<StartOutcome>;
+const StartOutcome kInUse = StartOutcome::FileInUse;
+const StartOutcome kRefused = StartOutcome::Refused;
+const StartOutcome kStarted = StartOutcome::Started;
+
+struct StartRetryCase {
+    const char* label;
+    Outcomes outcomes;  // the system's answers, in order
+    const char* calls;  // S for a start, P for a pause of 500 ms, W for the wait, in order
+    bool started;
+};
+void PrintTo(const StartRetryCase& row, std::ostream* out) { *out << row.label; }
+
+const StartRetryCase kStartRetryCases[] = {
+    {"StartsAtOnce", {kStarted}, "SW", true},
+    // A scanner that opened the new file without sharing lets go of it soon.
+    {"HeldOnceThenStarts", {kInUse, kStarted}, "SPSW", true},
+    {"HeldTwiceThenStarts", {kInUse, kInUse, kStarted}, "SPSPSW", true},
+    // Three attempts in all; no pause after the last, the user is told at once.
+    {"HeldThroughThreeAttempts", {kInUse, kInUse, kInUse, kStarted}, "SPSPS", false},
+    // Nothing else is worth waiting for.
+    {"RefusedAtOnce", {kRefused, kStarted}, "S", false},
+    {"HeldThenRefused", {kInUse, kRefused, kStarted}, "SPS", false},
+};
+
+class StartRetryTest : public LauncherTest, public ::testing::WithParamInterface<StartRetryCase> {};
+
+TEST_P(StartRetryTest, AFileInUseIsTriedAgainAfterAPause) {
+    const StartRetryCase& row = GetParam();
+    os.startOutcomes = row.outcomes;
+    ProcessHandles mainProgram;
+
+    EXPECT_EQ(RunMainProgram("C:\\Temp\\W", mainProgram), row.started);
+
+    std::string calls;
+    for (const std::string& event : os.Events({"CreateProcess ", "Pause ", "Wait"})) {
+        calls += event[0] == 'C' ? 'S' : event[0] == 'P' ? 'P' : 'W';
+        if (event[0] == 'C') {
+            // Every attempt starts the same program with the whole command line.
+            EXPECT_EQ(event, "CreateProcess C:\\Temp\\W\\Quorvane.exe | C:\\Temp\\W\\Quorvane.exe D:\\Portable\\");
+        }
+    }
+    EXPECT_EQ(calls, row.calls);
+    EXPECT_EQ(os.Events({"Pause "}), std::vector<std::string>(std::count(calls.begin(), calls.end(), 'P'), "Pause 500"));
+    EXPECT_EQ(mainProgram.process.is_valid(), row.started);
+}
+
+INSTANTIATE_TEST_SUITE_P(MainProgram, StartRetryTest, ::testing::ValuesIn(kStartRetryCases), LabelName());
+
 struct LauncherPathCase {
     const char* label;
     const char* path;
     std::set<unsigned char> leadBytes;
     const char* folder;
-    const char* fileName;
-    const char* title;  // the file name without its extension: the message box caption
 };
 void PrintTo(const LauncherPathCase& row, std::ostream* out) { *out << row.label; }
 
 const LauncherPathCase kLauncherPathCases[] = {
-    {"Folder", "D:\\Portable\\Start.exe", {}, "D:\\Portable\\", "Start.exe", "Start"},
-    {"NoBackslashTakenWhole", "Start.exe", {}, "Start.exe", "Start.exe", "Start"},
-    {"SeveralDots", "D:\\My Tools\\Renamed Launcher.v2.exe", {}, "D:\\My Tools\\", "Renamed Launcher.v2.exe",
-     "Renamed Launcher.v2"},
-    // A dot in the folder is no extension of the file name.
-    {"NoExtension", "D:\\tools.d\\Start", {}, "D:\\tools.d\\", "Start", "Start"},
-    {"TrailByteBeforeRealBackslash", "C:\\A\x81\x5C" "B\\Start.exe", {0x81}, "C:\\A\x81\x5C" "B\\",
-     "Start.exe", "Start"},
+    {"Folder", "D:\\Portable\\Start.exe", {}, "D:\\Portable\\"},
+    {"NoBackslashTakenWhole", "Start.exe", {}, "Start.exe"},
+    {"Blanks", "D:\\My Tools\\Renamed Launcher.v2.exe", {}, "D:\\My Tools\\"},
+    {"TrailByteBeforeRealBackslash", "C:\\A\x81\x5C" "B\\Start.exe", {0x81}, "C:\\A\x81\x5C" "B\\"},
     // The 0x5C closest to the file name is a trail byte, so the folder ends one level up.
-    {"TrailByteIsLastBackslashLike", "C:\\dir\\x\x81\x5Cname.exe", {0x81}, "C:\\dir\\", "x\x81\x5Cname.exe",
-     "x\x81\x5Cname"},
-    // A trail byte of a dot's value (0x2E) is no dot either.
-    {"TrailByteIsDotLike", "C:\\dir\\a\x81.b", {0x81}, "C:\\dir\\", "a\x81.b", "a\x81.b"},
+    {"TrailByteIsLastBackslashLike", "C:\\dir\\x\x81\x5Cname.exe", {0x81}, "C:\\dir\\"},
     // The same bytes in a single-byte code page: 0x5C there is a backslash.
-    {"SingleByteCodePage", "C:\\dir\\x\x81\x5Cname.exe", {}, "C:\\dir\\x\x81\x5C", "name.exe", "name"},
+    {"SingleByteCodePage", "C:\\dir\\x\x81\x5Cname.exe", {}, "C:\\dir\\x\x81\x5C"},
 };
 
 class LauncherPathTest : public LauncherTest, public ::testing::WithParamInterface<LauncherPathCase> {};
 
-TEST_P(LauncherPathTest, SplitsAtTheLastRealBackslashAndDot) {
+TEST_P(LauncherPathTest, SplitsAtTheLastRealBackslash) {
     const LauncherPathCase& row = GetParam();
     os.leadBytes = row.leadBytes;
     PlaceLauncherAt(row.path);
 
     EXPECT_EQ(std::string(GetLauncherFolder()), row.folder);
-    EXPECT_EQ(std::string(ExecutableFileName()), row.fileName);
-    EXPECT_EQ(std::string(ExecutableTitle()), row.title);
     // Read once at start-up: asking for the parts reads nothing again.
     EXPECT_EQ(os.Count("ReadExecutablePath"), 0);
 }

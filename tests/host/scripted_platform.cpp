@@ -87,11 +87,16 @@ void State::AddFolder(const std::string& path) {
     // Every folder on the way is made too, as a real tree has them.
     for (size_t slash = path.find('\\'); slash != std::string::npos; slash = path.find('\\', slash + 1)) {
         const std::string prefix = slash == 2 ? path.substr(0, 3) : path.substr(0, slash);
-        if (prefix.find_first_not_of('\\') != std::string::npos) nodes[prefix].folder = true;
+        if (prefix.find_first_not_of('\\') != std::string::npos && !nodes.count(prefix)) {
+            nodes[prefix].folder = true;
+            nodes[prefix].lastWrite = Now();
+        }
     }
     std::string full = path;
     while (full.size() > 3 && full.back() == '\\') full.pop_back();
-    nodes[full].folder = true;
+    Node& node = nodes[full];
+    if (!node.folder) node.lastWrite = Now();
+    node.folder = true;
 }
 
 void State::AddFile(const std::string& path, const std::string& bytes, bool readOnly) {
@@ -101,6 +106,11 @@ void State::AddFile(const std::string& path, const std::string& bytes, bool read
     node.folder = false;
     node.readOnly = readOnly;
     node.bytes = bytes;
+    node.lastWrite = Now();
+}
+
+void State::DateBack(const std::string& path, unsigned long long seconds) {
+    nodes.at(Resolve(path)).lastWrite = Now() - seconds * kTicksPerSecond;
 }
 
 bool State::IsFile(const std::string& path) const {
@@ -174,6 +184,14 @@ bool IsOpen(const State& state, const std::string& path) {
     return false;
 }
 
+// A change at `path` is a write of it and of its folder, as the file system records them.
+void Touch(State& state, const std::string& path) {
+    for (const std::string& changed : {path, scripted::ParentOf(path)}) {
+        auto node = state.nodes.find(changed);
+        if (node != state.nodes.end()) node->second.lastWrite = state.Now();
+    }
+}
+
 }  // namespace
 
 // --- unique_handle.h ---
@@ -226,6 +244,7 @@ bool CreatePrivateFolder(const char* path) {
     const std::string full = state.Resolve(path);
     if (full.empty() || state.nodes.count(full) || !state.IsFolder(scripted::ParentOf(full))) return false;
     state.nodes[full].folder = true;
+    Touch(state, full);
     return true;
 }
 
@@ -233,8 +252,12 @@ bool RemoveFolder(const char* path) {
     State& state = Current();
     state.log.push_back(std::string("RemoveFolder ") + path);
     const std::string full = state.Resolve(path);
-    // Like RemoveDirectory: only an empty folder that is nobody's current directory goes.
-    if (!state.IsFolder(full) || !state.Below(full).empty() || full == state.current) return false;
+    // Like RemoveDirectory: only an empty folder that is nobody's current directory, and that
+    // nobody holds open, goes.
+    if (!state.IsFolder(full) || !state.Below(full).empty() || full == state.current || state.heldFolders.count(full) ||
+        IsOpen(state, full)) {
+        return false;
+    }
     state.nodes.erase(full);
     return true;
 }
@@ -254,6 +277,7 @@ bool DeleteNamedFile(const char* name) {
         return false;
     }
     state.nodes.erase(node);
+    Touch(state, full);
     return true;
 }
 
@@ -261,7 +285,7 @@ bool ClearReadOnly(const char* name) {
     State& state = Current();
     state.log.push_back(std::string("ClearReadOnly ") + name);
     auto node = state.nodes.find(state.Resolve(name));
-    if (node == state.nodes.end() || node->second.folder) return false;
+    if (node == state.nodes.end() || node->second.folder || !node->second.readOnly) return false;
     node->second.readOnly = false;
     return true;
 }
@@ -269,6 +293,40 @@ bool ClearReadOnly(const char* name) {
 bool GetSystemFolderPath(CString& path) {
     path = CString(Current().systemFolder.c_str());
     return true;
+}
+
+FileTime CurrentFileTime() {
+    return Current().Now();
+}
+
+void ListFolder(const char* folder, FolderVisitor& visitor) {
+    State& state = Current();
+    state.log.push_back(std::string("ListFolder ") + folder);
+    const std::string parent = state.Resolve(folder);
+    std::vector<std::string> children;
+    for (const auto& node : state.nodes) {
+        if (node.first.size() > 3 && scripted::ParentOf(node.first) == parent) children.push_back(node.first);
+    }
+    // Taken beforehand, as the visitor may remove entries meanwhile.
+    for (const std::string& path : children) {
+        auto node = state.nodes.find(path);
+        if (node == state.nodes.end()) continue;
+        const std::string name = path.substr(path.rfind('\\') + 1);
+        visitor.Visit(FolderEntry{name.c_str(), node->second.folder, node->second.reparsePoint, node->second.lastWrite});
+    }
+}
+
+UniqueFile OpenFolderExclusively(const char* path) {
+    State& state = Current();
+    state.log.push_back(std::string("OpenFolderExclusively ") + path);
+    const std::string full = state.Resolve(path);
+    // Nobody shares a current directory for deletion: not another process, nor this one.
+    if (!state.IsFolder(full) || state.heldFolders.count(full) || full == state.current || IsOpen(state, full)) {
+        return UniqueFile();
+    }
+    void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(state.nextFileHandle++));
+    state.openFiles[handle] = State::OpenFile{full, path, false};
+    return UniqueFile(handle);
 }
 
 // --- uuid.h ---
@@ -291,16 +349,22 @@ bool UuidToText(const Uuid&, CString& text) {
 
 // --- process.h ---
 
-bool StartProcess(const char* program, char* commandLine, ProcessHandles& started) {
+StartOutcome StartProcess(const char* program, char* commandLine, ProcessHandles& started) {
     State& state = Current();
     state.log.push_back(std::string("CreateProcess ") + program + " | " + commandLine);
-    if (state.processStartFails) return false;
+    if (!state.startOutcomes.empty()) {
+        const StartOutcome outcome = state.startOutcomes.front();
+        state.startOutcomes.erase(state.startOutcomes.begin());
+        if (outcome != StartOutcome::Started) return outcome;
+    } else if (state.processStartFails) {
+        return StartOutcome::Refused;
+    }
     state.startedProgram = program;
     state.startedCommandLine = commandLine;
     state.startedInDirectory = state.current;
     started.process.reset(scripted::kProcessHandle);
     started.thread.reset(scripted::kThreadHandle);
-    return true;
+    return StartOutcome::Started;
 }
 
 void WaitForProcessEnd(const UniqueProcess& process) {
@@ -311,9 +375,21 @@ void WaitForProcessEnd(const UniqueProcess& process) {
 
 // --- module.h ---
 
-bool ReadExecutablePath(CString& path) {
+bool ReadExecutablePath(wchar_t* buffer, unsigned room) {
     State& state = Current();
     state.log.push_back("ReadExecutablePath");
+    std::wstring wide = state.moduleWidePath;
+    if (wide.empty()) {
+        for (char c : state.modulePath) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    }
+    if (wide.empty() || wide.size() >= room) return false;
+    wide.copy(buffer, wide.size());
+    buffer[wide.size()] = L'\0';
+    return true;
+}
+
+bool ExecutablePathInAnsi(const wchar_t*, CString& path) {
+    State& state = Current();
     path = CString(state.modulePath.c_str());
     return !state.modulePath.empty();
 }
@@ -333,10 +409,10 @@ void Pause(unsigned milliseconds) {
 
 // --- message_box.h ---
 
-int ShowMessageBox(const char* text, const char* caption, unsigned type) {
+int ShowMessageBox(const char* text, const wchar_t* caption, unsigned type) {
     State& state = Current();
     state.log.push_back(std::string("MessageBox ") + text);
-    state.boxes.push_back(State::Box{text, caption, type});
+    state.boxes.push_back(State::Box{text, caption ? caption : L"<null>", type});
     return 1;  // OK
 }
 
@@ -383,7 +459,10 @@ UniqueFile OpenFileHandle(const char* name, bool write, bool create) {
                          (!present && !create) || IsOpen(state, full) ||
                          !state.IsFolder(scripted::ParentOf(full));
     if (refused) return UniqueFile();
-    if (create) state.nodes[full] = scripted::Node();  // created, or emptied
+    if (create) {
+        state.nodes[full] = scripted::Node();  // created, or emptied
+        Touch(state, full);
+    }
     void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(state.nextFileHandle++));
     state.openFiles[handle] = State::OpenFile{full, name, write};
     return UniqueFile(handle);

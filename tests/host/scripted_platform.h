@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "file_system.h"
 #include "payload_table.h"
+#include "process.h"
 
 namespace scripted {
 
@@ -21,9 +23,15 @@ void* const kThreadHandle = reinterpret_cast<void*>(0x2000);
 // A delete that is never allowed to succeed.
 const int kNever = -1;
 
+// The fake clock's start: 2026-12-18 12:00 UTC, in file time ticks.
+const FileTime kStartTime = 134104464000000000ULL;
+const FileTime kTicksPerSecond = 10000000ULL;
+
 struct Node {
     bool folder = false;
     bool readOnly = false;
+    bool reparsePoint = false;
+    FileTime lastWrite = 0;
     std::string bytes;
 };
 
@@ -35,7 +43,8 @@ public:
     std::map<std::string, Node> nodes;  // by full path, folders without a trailing backslash
     std::string current = "C:\\Start";  // the directory the launcher was started in
     std::string tempPath = "C:\\Users\\u\\Temp\\";
-    std::string modulePath = "D:\\Portable\\Start.exe";
+    std::string modulePath = "D:\\Portable\\Start.exe";  // as the ANSI code page holds it; empty: it cannot
+    std::wstring moduleWidePath;  // as the system gives it; empty: modulePath's bytes, widened
     std::string systemFolder = "C:\\Windows\\system32";
     std::set<unsigned char> leadBytes;
     std::string uuidText = "0f8fad5b-d9cb-469f-a165-70867728950e";
@@ -53,6 +62,8 @@ public:
     std::map<std::string, int> deleteFailures;  // name -> failing attempts left, or kNever
     std::set<std::string> silentVolumes;        // roots ("X:\\") whose volume gives no information
     bool processStartFails = false;
+    std::vector<StartOutcome> startOutcomes;  // the answers to the next starts, before processStartFails
+    std::set<std::string> heldFolders;        // full paths some other process has as its current directory
 
     // Runs inside WaitForProcessEnd: what the main program does while the launcher waits.
     std::function<void(State&)> whileRunning;
@@ -60,6 +71,8 @@ public:
     // --- what happened ---
     std::vector<std::string> log;
     unsigned long long elapsedMs = 0;  // the fake clock, advanced only by Pause
+    // The fake clock's reading in file time ticks.
+    FileTime Now() const { return kStartTime + elapsedMs * 10000ULL; }
     std::string startedProgram;
     std::string startedCommandLine;
     std::string startedInDirectory;
@@ -67,7 +80,7 @@ public:
     std::map<unsigned short, int> releases;  // released entries by id
     struct Box {
         std::string text;
-        std::string caption;
+        std::wstring caption;
         unsigned type;
     };
     std::vector<Box> boxes;  // message boxes shown, in order
@@ -78,6 +91,8 @@ public:
     std::string Resolve(const std::string& name) const;
     void AddFolder(const std::string& path);
     void AddFile(const std::string& path, const std::string& bytes, bool readOnly = false);
+    // Sets the last write of the file or folder at `path` to `seconds` before now.
+    void DateBack(const std::string& path, unsigned long long seconds);
     bool IsFile(const std::string& path) const;
     bool IsFolder(const std::string& path) const;
     // The bytes of a file, relative names resolved like the launcher's; "<absent>" otherwise.

@@ -14,6 +14,7 @@
 #include "executable_path.h"
 #include "file_system.h"
 #include "main_program_run.h"
+#include "payload_paths.h"
 #include "process.h"
 #include "scratch_folder.h"
 #include "work_folder.h"
@@ -178,8 +179,7 @@ TEST(LauncherFolderTest, IsTheExecutablesFolderWithItsBackslash) {
     const std::string full = path;
     ASSERT_TRUE(TakeExecutablePath());
     EXPECT_EQ(std::string(GetLauncherFolder()), full.substr(0, full.rfind('\\') + 1));
-    EXPECT_EQ(std::string(ExecutableFileName()), "platform_tests.exe");
-    EXPECT_EQ(std::string(ExecutableTitle()), "platform_tests");
+    EXPECT_EQ(std::wstring(ExecutableTitle()), L"platform_tests");
 }
 
 TEST(ProcessTest, StartsAProgramAndWaitsForItsEnd) {
@@ -188,7 +188,7 @@ TEST(ProcessTest, StartsAProgramAndWaitsForItsEnd) {
     const std::string program = std::string(system) + "\\cmd.exe";
     std::string commandLine = "cmd.exe /c exit 7";
     ProcessHandles started;
-    ASSERT_TRUE(StartProcess(program.c_str(), &commandLine[0], started));
+    ASSERT_EQ(StartProcess(program.c_str(), &commandLine[0], started), StartOutcome::Started);
     ASSERT_TRUE(started.process.is_valid());
     ASSERT_TRUE(started.thread.is_valid());
     WaitForProcessEnd(started.process);
@@ -205,10 +205,32 @@ TEST(ProcessTest, ProgramsThatAreMissingOrNoProgramDoNotStart) {
         const std::string program = scratch.path() + "\\" + name;
         std::string commandLine = program + " arg";
         ProcessHandles started;
-        EXPECT_FALSE(StartProcess(program.c_str(), &commandLine[0], started));
+        EXPECT_EQ(StartProcess(program.c_str(), &commandLine[0], started), StartOutcome::Refused);
         EXPECT_FALSE(started.process.is_valid());
         EXPECT_FALSE(started.thread.is_valid());
     }
+}
+
+TEST(ProcessTest, AProgramFileHeldWithNoSharingIsInUseUntilReleased) {
+    ScratchFolder scratch;
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, MAX_PATH);
+    const std::string program = scratch.path() + "\\held.exe";
+    ASSERT_TRUE(CopyFileA((std::string(system) + "\\cmd.exe").c_str(), program.c_str(), TRUE));
+    // What a scanner does with a new program for a moment.
+    HANDLE held = CreateFileA(program.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::string commandLine = "held.exe /c exit 0";
+    ProcessHandles started;
+    EXPECT_EQ(StartProcess(program.c_str(), &commandLine[0], started), StartOutcome::FileInUse);
+    EXPECT_FALSE(started.process.is_valid());
+    CloseHandle(held);
+    commandLine = "held.exe /c exit 0";
+    ASSERT_EQ(StartProcess(program.c_str(), &commandLine[0], started), StartOutcome::Started);
+    WaitForProcessEnd(started.process);
+    started.process.reset();
+    started.thread.reset();
+    EXPECT_TRUE(DeleteNamedFile(program.c_str()));
 }
 
 TEST(DeleteTest, AFileHeldOpenStaysAfterThreeAttemptsAndGoesOnceReleased) {
@@ -226,7 +248,7 @@ TEST(DeleteTest, AFileHeldOpenStaysAfterThreeAttemptsAndGoesOnceReleased) {
     EXPECT_FALSE(ScratchFolder::Exists("libeay32.dll"));
 }
 
-TEST(DeleteTest, AReadOnlyFileGoesAtTheSecondAttempt) {
+TEST(DeleteTest, AReadOnlyFileGoesAtOnce) {
     ScratchFolder scratch;
     ScratchFolder::WriteFile("Quorvane.exe", "made read-only by the main program");
     ASSERT_TRUE(SetFileAttributesA("Quorvane.exe", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
@@ -235,7 +257,116 @@ TEST(DeleteTest, AReadOnlyFileGoesAtTheSecondAttempt) {
     DeleteExtractedFile("Quorvane.exe");
     const DWORD waited = GetTickCount() - before;
     EXPECT_FALSE(ScratchFolder::Exists("Quorvane.exe"));
-    EXPECT_LT(waited, 1400u) << "not all three attempts";
+    EXPECT_LT(waited, 400u) << "no pause: nothing holds it";
+}
+
+TEST(DeleteTest, ClearingReadOnlyTellsWhetherThereWasAnythingToClear) {
+    ScratchFolder scratch;
+    ScratchFolder::WriteFile("x.dll", "x");
+    EXPECT_FALSE(ClearReadOnly("x.dll"));
+    ASSERT_TRUE(SetFileAttributesA("x.dll", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_TRUE(ClearReadOnly("x.dll"));
+    EXPECT_EQ(GetFileAttributesA("x.dll") & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN))
+        << "the others are kept";
+    EXPECT_FALSE(ClearReadOnly("missing.dll"));
+}
+
+// The demo main program, run with `folder` as its current directory and staying a while; it
+// is running there once it has written its report.
+class ProcessIn {
+public:
+    explicit ProcessIn(const std::string& folder) {
+        const std::string report = folder + "\\..\\report.txt";
+        SetEnvironmentVariableA("QUORVANE_PROBE_REPORT", report.c_str());
+        SetEnvironmentVariableA("QUORVANE_PROBE_STAY_MS", "20000");
+        std::string program = PAYLOAD_MAIN_PROGRAM_PATH;
+        std::string commandLine = "\"" + program + "\"";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        m_started = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                   folder.c_str(), &startup, &m_info) != 0;
+        SetEnvironmentVariableA("QUORVANE_PROBE_REPORT", nullptr);
+        SetEnvironmentVariableA("QUORVANE_PROBE_STAY_MS", nullptr);
+        for (int i = 0; m_started && i < 200 && GetFileAttributesA(report.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
+            Sleep(50);
+        }
+    }
+    ~ProcessIn() { End(); }
+    bool started() const { return m_started; }
+    void End() {
+        if (!m_started) return;
+        TerminateProcess(m_info.hProcess, 0);
+        WaitForSingleObject(m_info.hProcess, INFINITE);
+        CloseHandle(m_info.hProcess);
+        CloseHandle(m_info.hThread);
+        m_started = false;
+    }
+
+private:
+    PROCESS_INFORMATION m_info = {};
+    bool m_started = false;
+};
+
+TEST(ExclusiveFolderTest, AnotherProcesssCurrentDirectoryIsRefusedUntilItEnds) {
+    ScratchFolder scratch;
+    const std::string folder = scratch.path() + "\\left";
+    ASSERT_TRUE(CreatePrivateFolder(folder.c_str()));
+    {
+        ProcessIn user(folder);
+        ASSERT_TRUE(user.started());
+        EXPECT_FALSE(OpenFolderExclusively(folder.c_str()).is_valid());
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        user.End();
+    }
+    UniqueFile hold = OpenFolderExclusively(folder.c_str());
+    ASSERT_TRUE(hold.is_valid());
+    // While it is held, nobody can enter it, and the files in it can still go.
+    ScratchFolder::WriteFile("left\\Quorvane.exe", "MZ");
+    EXPECT_FALSE(SetCurrentFolder(folder.c_str()));
+    EXPECT_TRUE(DeleteNamedFile((folder + "\\Quorvane.exe").c_str()));
+    hold.reset();
+    EXPECT_TRUE(RemoveFolder(folder.c_str()));
+    EXPECT_FALSE(OpenFolderExclusively(folder.c_str()).is_valid()) << "gone";
+}
+
+// Collects what a listing gives.
+struct Collected : FolderVisitor {
+    struct Entry {
+        std::string name;
+        bool folder;
+        bool reparsePoint;
+        FileTime lastWrite;
+    };
+    std::vector<Entry> entries;
+    void Visit(const FolderEntry& entry) override {
+        entries.push_back({entry.name, entry.folder, entry.reparsePoint, entry.lastWrite});
+    }
+};
+
+TEST(ListFolderTest, GivesEachEntryWithWhatItIsAndWhenItWasWritten) {
+    ScratchFolder scratch;
+    const FileTime before = CurrentFileTime();
+    ASSERT_TRUE(CreateDirectoryA("7c9e6679-7425-40de-944b-e07fc1f90ae7", nullptr));
+    ScratchFolder::WriteFile("file.txt", "x");
+    Collected collected;
+
+    ListFolder((scratch.path() + "\\").c_str(), collected);
+
+    ASSERT_EQ(collected.entries.size(), 2u) << "no . or ..";
+    std::sort(collected.entries.begin(), collected.entries.end(),
+              [](const Collected::Entry& a, const Collected::Entry& b) { return a.name < b.name; });
+    EXPECT_EQ(collected.entries[0].name, "7c9e6679-7425-40de-944b-e07fc1f90ae7");
+    EXPECT_TRUE(collected.entries[0].folder);
+    EXPECT_EQ(collected.entries[1].name, "file.txt");
+    EXPECT_FALSE(collected.entries[1].folder);
+    for (const Collected::Entry& entry : collected.entries) {
+        EXPECT_FALSE(entry.reparsePoint) << entry.name;
+        // Written just now, on the clock the sweep reads; file systems keep coarse times.
+        EXPECT_GE(entry.lastWrite + 20000000ULL, before) << entry.name;
+        EXPECT_LE(entry.lastWrite, CurrentFileTime() + 20000000ULL) << entry.name;
+    }
+    EXPECT_TRUE(RemoveFolder((scratch.path() + "\\7c9e6679-7425-40de-944b-e07fc1f90ae7").c_str()));
 }
 
 TEST(RemoveFolderTest, TheCurrentDirectoryAndAFolderWithContentStay) {
