@@ -24,13 +24,17 @@ class Holder:
 
     def __init__(self, test, temp, hold_ms):
         self.marker = test.dir / ("holder-%d.txt" % time.monotonic_ns())
+        # With the display: started without one as the first process of a Wine session, the
+        # holder left that session unable to show the launcher's box (MessageBox returned at
+        # once, showing nothing).
         self.process = subprocess.Popen(
             ["wine", str(HOLDER), to_windows(temp), str(hold_ms), to_windows(self.marker)],
             env=base_env(test.display.name), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 60
-        while not self.said().get("ready") and time.monotonic() < deadline:
-            if self.process.poll() is not None:
-                raise AssertionError("the holder ended before it was ready")
+        while not self.said().get("ready"):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.process.kill()
+                raise AssertionError("the holder never got ready")
             time.sleep(0.02)
 
     def said(self):
