@@ -2,11 +2,6 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-add_library(launcher_host STATIC
-    ${LAUNCHER_PORTABLE_SOURCES}
-    launcher/launcher_app.cpp
-    payload/payload_store_table.cpp
-)
-target_include_directories(launcher_host PUBLIC ${LAUNCHER_INCLUDE_DIRS})
+include(cmake/core.cmake)
 
 add_subdirectory(tests/host)

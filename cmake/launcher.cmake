@@ -172,7 +172,7 @@ function(add_launcher target)
     # The exception tables run from crtbegin.o to crtend.o, so crtend.o must follow every
     # library that brings tables of its own: the run-time libraries are named before it.
     target_link_options(${target} PRIVATE -nostartfiles -Wl,-e,_LauncherStartup@0 ${LAUNCHER_CRTBEGIN})
-    target_link_libraries(${target} PRIVATE launcher_win32
+    target_link_libraries(${target} PRIVATE launcher_core
         -Wl,--start-group -lstdc++ -lmingw32 -lgcc -lgcc_eh -lmingwex -lmsvcrt -lkernel32 -Wl,--end-group
         ${LAUNCHER_CRTEND})
     add_dependencies(${target} launcher_icon ${DEMO_PAYLOAD_TARGETS} ${L_DEPENDS})

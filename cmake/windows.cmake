@@ -57,23 +57,37 @@ endif()
 set(LAUNCHER_WIN32_SOURCES
     payload/payload_store_win32.cpp
     platform/afx_app_win32.cpp
+    platform/child_process_win32.cpp
+    platform/code_page_win32.cpp
     platform/exact_path_win32.cpp
     platform/file_system_win32.cpp
     platform/message_box_win32.cpp
     platform/module_win32.cpp
     platform/os_file_win32.cpp
     platform/pause_win32.cpp
-    platform/process_win32.cpp
     platform/unique_handle_win32.cpp
     platform/uuid_win32.cpp
 )
 set(LAUNCHER_SYSTEM_LIBRARIES ole32 rpcrt4 user32 advapi32 kernel32)
 
-# Everything but the application object and the payload, shared by the launcher and the tests.
-add_library(launcher_win32 STATIC ${LAUNCHER_PORTABLE_SOURCES} ${LAUNCHER_WIN32_SOURCES})
-target_include_directories(launcher_win32 PUBLIC ${LAUNCHER_INCLUDE_DIRS})
-target_compile_options(launcher_win32 PRIVATE -fno-rtti)
-target_link_libraries(launcher_win32 PUBLIC ${LAUNCHER_SYSTEM_LIBRARIES})
+# The Windows platform goes into the core's library: the two call each other (the entry point
+# runs the framework, the framework calls the platform), and one archive links them in one
+# pass. Together they are everything but the application object and the payload, shared by the
+# launcher and the tests.
+include(cmake/core.cmake)
+target_sources(launcher_core PRIVATE ${LAUNCHER_WIN32_SOURCES})
+# These make only system calls, and no C++ exception passes through them: they need no unwind
+# tables, which would otherwise take room in every launcher.
+set_source_files_properties(
+    platform/child_process_win32.cpp
+    platform/code_page_win32.cpp
+    platform/message_box_win32.cpp
+    platform/os_file_win32.cpp
+    platform/pause_win32.cpp
+    platform/unique_handle_win32.cpp
+    PROPERTIES COMPILE_OPTIONS "-fno-exceptions;-fno-asynchronous-unwind-tables")
+target_compile_options(launcher_core PRIVATE -fno-rtti)
+target_link_libraries(launcher_core PUBLIC ${LAUNCHER_SYSTEM_LIBRARIES})
 
 include(cmake/launcher.cmake)
 

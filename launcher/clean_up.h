@@ -2,7 +2,7 @@
 
 #include "afx_string.h"
 #include "entry_extraction.h"
-#include "process.h"
+#include "child_process.h"
 
 // One attempt to delete a file: a refused delete of a read-only file clears that attribute and
 // tries again at once.

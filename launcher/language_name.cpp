@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "module.h"
+#include "code_page.h"
 #include "packaged_files.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "afx_string.h"
-#include "process.h"
+#include "child_process.h"
 
 // The folder of the launcher's executable, up to and including its last backslash (double-byte
 // characters count as one, so a trail byte of 0x5C is no backslash); the whole path if it has

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "language_name.h"
-#include "module.h"
+#include "code_page.h"
 
 namespace {
 

@@ -6,6 +6,24 @@
 
 namespace {
 
+// The root ("X:\") of the volume that last answered; empty before any did.
+char g_answered[4] = "";
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Asking a volume about itself is a query of the device (under Wine seven of them cost a run
+// about 5 ms), and a run asks about the same volume, the temporary folder's, for every file:
+// the volume that answered last is taken to answer for the rest of the process. One that did
+// not is asked again each time, since it may have come back.
+bool VolumeAnswers(const char* root) {
+    if (Lower(root[0]) == Lower(g_answered[0]) && root[1] == g_answered[1] && root[2] == g_answered[2]) return true;
+    if (!QueryVolume(root)) return false;
+    memcpy(g_answered, root, sizeof g_answered);
+    return true;
+}
+
 // The limits that every file operation keeps: the name and its full path shorter than
 // MAX_PATH, and a volume that answers (unless the path is a network path in UNC form).
 bool FullPathWithinLimits(const char* name) {
@@ -20,6 +38,10 @@ bool FullPathWithinLimits(const char* name) {
 }
 
 }  // namespace
+
+void CFile::ForgetVolumeAnswers() {
+    g_answered[0] = '\0';
+}
 
 bool CFile::GetStatus(const char* name, CFileStatus& /*status*/) {
     return FullPathWithinLimits(name) && SearchFinds(name);

@@ -16,13 +16,13 @@ public:
         modeCreate = 0x1000,
     };
 
-    // Names and full paths are limited to the platform's MAX_PATH, NUL included.
-    static constexpr int maxPath = kMaxPath;
-
     // True when `name` (relative to the current directory) names a present file or folder.
-    // A name or full path of maxPath characters or more, a volume that gives no
+    // A name or full path of kMaxPath characters or more, a volume that gives no
     // information, or a search that finds nothing, all count as absent.
     static bool GetStatus(const char* name, CFileStatus& status);
+
+    // Asks every volume anew from now on: which volumes answer is kept for the process.
+    static void ForgetVolumeAnswers();
 
     // Opens `name` within the same limits as GetStatus. With modeCreate | modeWrite the file is
     // created, or emptied when it exists, for writing with no sharing.

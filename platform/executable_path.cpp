@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include "code_page.h"
 #include "module.h"
 #include "path_limits.h"
 
@@ -49,7 +50,7 @@ bool TakeExecutablePath() {
     g_title = L"";
     free(g_widePath);
     g_widePath = static_cast<wchar_t*>(malloc(kMaxWidePath * sizeof(wchar_t)));
-    if (!g_widePath || !ReadExecutablePath(g_widePath, kMaxWidePath)) return false;
+    if (!g_widePath || !ReadModuleFileName(g_widePath, kMaxWidePath)) return false;
     CString path;
     const bool exact = ExecutablePathInAnsi(g_widePath, path) && path.GetLength() < kMaxPath;
     g_title = TitleOf(g_widePath);

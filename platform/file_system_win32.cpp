@@ -25,12 +25,11 @@ namespace {
 class PrivateDescriptor {
 public:
     PrivateDescriptor() {
-        HANDLE token = nullptr;
-        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+        HANDLE opened = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &opened)) return;
+        const UniqueToken token(opened);
         DWORD size = sizeof m_user;
-        const BOOL gotUser = ::GetTokenInformation(token, TokenUser, m_user, size, &size);
-        ::CloseHandle(token);
-        if (!gotUser) return;
+        if (!::GetTokenInformation(token.get(), TokenUser, m_user, size, &size)) return;
         PSID sid = reinterpret_cast<TOKEN_USER*>(m_user)->User.Sid;
         m_built = ::InitializeAcl(reinterpret_cast<ACL*>(m_acl), sizeof m_acl, ACL_REVISION) &&
                   ::AddAccessAllowedAceEx(reinterpret_cast<ACL*>(m_acl), ACL_REVISION,

@@ -14,9 +14,8 @@ bool SearchFinds(const char* name);
 // path can be formed.
 unsigned long GetFullPath(const char* name, char* buffer, unsigned long room);
 
-// True when the volume whose root is `root` ("X:\") reports its information. A volume that
-// answered once may be taken to answer for the rest of the process.
-bool VolumeAnswers(const char* root);
+// True when the volume whose root is `root` ("X:\") reports its information.
+bool QueryVolume(const char* root);
 
 // Opens `name` shared with nobody: for writing or reading, and created (or emptied) or only
 // opened when it exists. Empty when the system refuses.

@@ -14,21 +14,12 @@ unsigned long GetFullPath(const char* name, char* buffer, unsigned long room) {
     return ::GetFullPathNameA(name, room, buffer, /*lpFilePart=*/nullptr);
 }
 
-bool VolumeAnswers(const char* root) {
-    // Asking is a query of the device (tens of them would cost a run milliseconds), and a run
-    // asks about the same volume for every file: a volume that answered once is taken to
-    // answer for the rest of the process. One that did not is asked again each time.
-    static char answered[4] = "";
-    if (lstrcmpiA(root, answered) == 0) return true;
-    if (!::GetVolumeInformationA(root, /*lpVolumeNameBuffer=*/nullptr, 0,
-                                 /*lpVolumeSerialNumber=*/nullptr,
-                                 /*lpMaximumComponentLength=*/nullptr,
-                                 /*lpFileSystemFlags=*/nullptr,
-                                 /*lpFileSystemNameBuffer=*/nullptr, 0)) {
-        return false;
-    }
-    lstrcpynA(answered, root, sizeof answered);
-    return true;
+bool QueryVolume(const char* root) {
+    return ::GetVolumeInformationA(root, /*lpVolumeNameBuffer=*/nullptr, 0,
+                                   /*lpVolumeSerialNumber=*/nullptr,
+                                   /*lpMaximumComponentLength=*/nullptr,
+                                   /*lpFileSystemFlags=*/nullptr,
+                                   /*lpFileSystemNameBuffer=*/nullptr, 0) != 0;
 }
 
 UniqueFile OpenFileHandle(const char* name, bool write, bool create) {

@@ -4,7 +4,7 @@
 bool CloseOsHandle(void* handle);
 
 // Move-only owner of one system handle. Traits gives the kind's empty value, so an owner
-// never closes a handle that was never opened.
+// never closes a handle that was never opened, and the call that closes it.
 template <class Traits>
 class UniqueHandle {
 public:
@@ -24,7 +24,7 @@ public:
 
     // Closes the owned handle, if any, and takes `handle` in its place.
     void reset(void* handle = Traits::Empty()) {
-        if (is_valid()) CloseOsHandle(m_handle);
+        if (is_valid()) Traits::Close(m_handle);
         m_handle = handle;
     }
 
@@ -39,16 +39,29 @@ private:
     void* m_handle = Traits::Empty();
 };
 
+// Handles of the system's objects: files, processes, threads, access tokens.
+struct KernelHandleTraits {
+    static bool Close(void* handle) { return CloseOsHandle(handle); }
+};
+
 // File handles are empty at INVALID_HANDLE_VALUE.
-struct FileHandleTraits {
+struct FileHandleTraits : KernelHandleTraits {
     static void* Empty() { return reinterpret_cast<void*>(static_cast<long long>(-1)); }
 };
 
-// Process and thread handles are empty at null.
-struct NullHandleTraits {
+// Process, thread and token handles are empty at null. Each kind has traits of its own, so
+// that an owner of one kind never takes a handle of another.
+struct ProcessHandleTraits : KernelHandleTraits {
+    static void* Empty() { return nullptr; }
+};
+struct ThreadHandleTraits : KernelHandleTraits {
+    static void* Empty() { return nullptr; }
+};
+struct TokenHandleTraits : KernelHandleTraits {
     static void* Empty() { return nullptr; }
 };
 
 using UniqueFile = UniqueHandle<FileHandleTraits>;
-using UniqueProcess = UniqueHandle<NullHandleTraits>;
-using UniqueThread = UniqueHandle<NullHandleTraits>;
+using UniqueProcess = UniqueHandle<ProcessHandleTraits>;
+using UniqueThread = UniqueHandle<ThreadHandleTraits>;
+using UniqueToken = UniqueHandle<TokenHandleTraits>;

@@ -5,7 +5,23 @@
 #include <objbase.h>
 #include <rpc.h>
 
+#include "unique_handle.h"
+
 static_assert(sizeof(Uuid) == sizeof(GUID), "a Uuid holds one GUID");
+
+namespace {
+
+// A text that the RPC run-time allocated.
+struct RpcStringTraits {
+    static void* Empty() { return nullptr; }
+    static bool Close(void* text) {
+        RPC_CSTR owned = static_cast<RPC_CSTR>(text);
+        return ::RpcStringFreeA(&owned) == RPC_S_OK;
+    }
+};
+using UniqueRpcString = UniqueHandle<RpcStringTraits>;
+
+}  // namespace
 
 bool GenerateUuid(Uuid& uuid) {
     GUID guid = {};
@@ -19,11 +35,8 @@ bool UuidToText(const Uuid& uuid, CString& text) {
     memcpy(&value, uuid.bytes, sizeof value);
     RPC_CSTR converted = nullptr;
     if (::UuidToStringA(&value, &converted) != RPC_S_OK) return false;
-    // Free the system's copy even if copying the text runs out of memory.
-    struct Release {
-        RPC_CSTR* text;
-        ~Release() { ::RpcStringFreeA(text); }
-    } release{&converted};
+    // Freed even if copying the text runs out of memory.
+    const UniqueRpcString owned(converted);
     text = CString(reinterpret_cast<const char*>(converted));
     return true;
 }

@@ -8,8 +8,8 @@
 
 namespace {
 
-const std::vector<std::string> kCleanUpEvents = {"DeleteFile ", "Pause ", "CloseHandle ", "SetCurrentFolder ",
-                                                 "RemoveFolder "};
+using scripted::Call;
+
 
 class CleanUpTest : public LauncherTest {
 protected:
@@ -78,7 +78,7 @@ TEST_P(DeleteTest, TriesUpToThreeTimesPausingAfterEachFailure) {
         expected.push_back(*call == 'D' ? "DeleteFile x.dll" : "Pause 500");
         pauses += *call == 'P';
     }
-    EXPECT_EQ(os.Events({"DeleteFile ", "Pause "}), expected);
+    EXPECT_EQ(os.Events({Call::DeleteFile, Call::Pause}), expected);
     EXPECT_EQ(os.elapsedMs, 500u * pauses);
     EXPECT_EQ(os.nodes.count(os.Resolve("x.dll")) == 1, row.stays);
 }
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(CleanUp, DeleteTest, ::testing::ValuesIn(kDeleteCases),
 TEST_F(CleanUpTest, DeletesThenClosesThenLeavesAndRemovesTheFolder) {
     CleanUp();
 
-    EXPECT_EQ(os.Events(kCleanUpEvents),
+    EXPECT_EQ(os.Events({Call::DeleteFile, Call::Pause, Call::CloseHandle, Call::SetCurrentFolder, Call::RemoveFolder}),
               (std::vector<std::string>{"DeleteFile ssleay32.dll", "DeleteFile libeay32.dll",
                                         "DeleteFile Quorvane.exe", "DeleteFile ChineseSimplified.ini",
                                         "CloseHandle process", "CloseHandle thread",
@@ -111,14 +111,14 @@ TEST_P(StuckFileTest, DoesNotStopTheRestOfTheCleanUp) {
     CleanUp();
 
     for (const ExpectedFile& file : kExpectedFiles) {
-        EXPECT_EQ(os.Count(std::string("DeleteFile ") + file.name), &file == &stuck ? 3 : 1) << file.name;
+        EXPECT_EQ(os.Count(Call::DeleteFile, file.name), &file == &stuck ? 3 : 1) << file.name;
         EXPECT_EQ(os.IsFile(std::string(kWorkFolder) + "\\" + file.name), &file == &stuck) << file.name;
     }
     EXPECT_EQ(os.elapsedMs, 1500u);
-    EXPECT_EQ(os.Count("CloseHandle process"), 1);
-    EXPECT_EQ(os.Count("CloseHandle thread"), 1);
+    EXPECT_EQ(os.Count(Call::CloseHandle, "process"), 1);
+    EXPECT_EQ(os.Count(Call::CloseHandle, "thread"), 1);
     // The folder is still tried, and stays because the file is in it.
-    EXPECT_EQ(os.log.back(), std::string("RemoveFolder ") + kWorkFolder);
+    EXPECT_EQ(os.log.back().Text(), std::string("RemoveFolder ") + kWorkFolder);
     EXPECT_TRUE(os.IsFolder(kWorkFolder));
     EXPECT_EQ(os.current, "D:\\Portable");
 }
@@ -158,7 +158,7 @@ TEST_P(LeaveTest, AnyExistingFolderWillDoSoThatTheWorkFolderGoes) {
 
     EXPECT_EQ(os.current, GetParam().current);
     EXPECT_EQ(os.IsFolder(kWorkFolder), !GetParam().removed);
-    EXPECT_EQ(os.log.back(), std::string("RemoveFolder ") + kWorkFolder);
+    EXPECT_EQ(os.log.back().Text(), std::string("RemoveFolder ") + kWorkFolder);
 }
 
 INSTANTIATE_TEST_SUITE_P(CleanUp, LeaveTest, ::testing::ValuesIn(kLeaveCases), LabelName());
@@ -177,7 +177,7 @@ TEST_F(FailedExtractionTest, FilesThatWereThereBeforeAreNeverDeleted) {
     CleanUpAfterFailedExtraction(kWorkFolder, files);
 
     // libeay32.dll was this run's; the other two were not, and they keep the folder.
-    EXPECT_EQ(os.Events({"DeleteFile "}), std::vector<std::string>{"DeleteFile libeay32.dll"});
+    EXPECT_EQ(os.Events({Call::DeleteFile}), std::vector<std::string>{"DeleteFile libeay32.dll"});
     EXPECT_EQ(os.Content(std::string(kWorkFolder) + "\\ssleay32.dll"), "a library that was there before");
     EXPECT_EQ(os.Content(std::string(kWorkFolder) + "\\Quorvane.exe"), "read-only, so it cannot be replaced");
     EXPECT_TRUE(os.IsFolder(kWorkFolder));
@@ -195,8 +195,8 @@ TEST_F(WhileRunningTest, FileTheProgramDeletedItselfCostsNoAttempt) {
 
     RunLaunchSequence();
 
-    EXPECT_EQ(os.Count("DeleteFile libeay32.dll"), 0);
-    EXPECT_EQ(os.Events({"DeleteFile "}),
+    EXPECT_EQ(os.Count(Call::DeleteFile, "libeay32.dll"), 0);
+    EXPECT_EQ(os.Events({Call::DeleteFile}),
               (std::vector<std::string>{"DeleteFile ssleay32.dll", "DeleteFile Quorvane.exe",
                                         "DeleteFile ChineseSimplified.ini"}));
     EXPECT_EQ(os.elapsedMs, 0u);
@@ -211,8 +211,8 @@ TEST_F(WhileRunningTest, FilesTheProgramAddedStayWithTheirFolder) {
 
     RunLaunchSequence();
 
-    EXPECT_EQ(os.Events({"DeleteFile "}).size(), 4u);
-    EXPECT_EQ(os.Events({"RemoveFolder "}), std::vector<std::string>{std::string("RemoveFolder ") + kWorkFolder});
+    EXPECT_EQ(os.Events({Call::DeleteFile}).size(), 4u);
+    EXPECT_EQ(os.Events({Call::RemoveFolder}), std::vector<std::string>{std::string("RemoveFolder ") + kWorkFolder});
     EXPECT_EQ(os.Below(kWorkFolder), (std::vector<std::string>{std::string(kWorkFolder) + "\\logs",
                                                                std::string(kWorkFolder) + "\\settings.dat"}));
     EXPECT_EQ(os.Content(std::string(kWorkFolder) + "\\settings.dat"), "saved");

@@ -7,6 +7,8 @@
 
 namespace {
 
+using scripted::Call;
+
 const char kFolder[] = "C:\\Temp\\W";
 const char kOldBytes[] = "old bytes, not from the store";
 
@@ -42,7 +44,7 @@ TEST_F(ExtractionTest, EmptyFolderGetsTheFourFilesInOrder) {
         expected.push_back("Write " + name + " " + std::to_string(std::string(file.bytes).size()));
         expected.push_back("Close " + name);
     }
-    EXPECT_EQ(os.Events({"Open ", "Write ", "Close ", "MessageBox "}), expected);
+    EXPECT_EQ(os.Events({Call::Open, Call::Write, Call::Close, Call::MessageBox}), expected);
     ExpectEveryFoundEntryReleasedOnce();
     EXPECT_TRUE(os.openFiles.empty());
 }
@@ -88,8 +90,8 @@ TEST_P(PresentTest, IsLeftUntouchedAndItsEntryNotLookedUp) {
     EXPECT_EQ(std::string(files.languageName), kLanguageName);
     // Kept, so not this run's: nothing takes it away after a failure.
     EXPECT_FALSE(files.created[GetParam().file]);
-    EXPECT_EQ(os.Count("FindEntry " + std::to_string(present.id)), 0);
-    EXPECT_EQ(os.Count(std::string("Open ") + present.name), 0);
+    EXPECT_EQ(os.Count(Call::FindEntry, std::to_string(present.id)), 0);
+    EXPECT_EQ(os.Count(Call::Open, present.name), 0);
     if (GetParam().kind == Kind::Folder) {
         EXPECT_TRUE(os.IsFolder(present.name));
     } else {
@@ -129,13 +131,13 @@ TEST_P(MainProgramPresentTest, IsAlwaysWrittenAfresh) {
     // A file that could not be replaced is not this run's.
     EXPECT_EQ(files.created[2], row.replaced);
 
-    EXPECT_EQ(os.Count("Open Quorvane.exe"), 1);
+    EXPECT_EQ(os.Count(Call::Open, "Quorvane.exe"), 1);
     if (row.replaced) {
         EXPECT_EQ(os.Content("Quorvane.exe"), kMainProgramBytes);
         EXPECT_TRUE(Messages().empty());
     } else {
         EXPECT_EQ(Messages(), std::vector<std::string>{"MessageBox Failed to extract Quorvane.exe"});
-        EXPECT_EQ(os.Count("FindEntry 129"), 0);
+        EXPECT_EQ(os.Count(Call::FindEntry, "129"), 0);
         if (row.kind == Kind::ReadOnlyFile) {
             EXPECT_EQ(os.Content("Quorvane.exe"), kOldBytes);
         }
@@ -198,17 +200,17 @@ TEST_P(FailureTest, ShowsThatFilesMessageAndTriesNothingFurther) {
     }
     EXPECT_EQ(std::string(files.languageName), index == 3 ? kLanguageName : "");
     EXPECT_EQ(Messages(), std::vector<std::string>{std::string("MessageBox ") + failing.message});
-    EXPECT_EQ(os.log.back(), std::string("MessageBox ") + failing.message);
+    EXPECT_EQ(os.log.back().Text(), std::string("MessageBox ") + failing.message);
     ExpectWritten(index);
     EXPECT_EQ(os.Content(failing.name), LeftInFile(failing, fault));
     for (size_t later = index + 1; later < 4; ++later) {
         const ExpectedFile& file = kExpectedFiles[later];
-        EXPECT_EQ(os.Count("FindEntry " + std::to_string(file.id)), 0) << file.name;
-        EXPECT_EQ(os.Count(std::string("Open ") + file.name), 0) << file.name;
+        EXPECT_EQ(os.Count(Call::FindEntry, std::to_string(file.id)), 0) << file.name;
+        EXPECT_EQ(os.Count(Call::Open, file.name), 0) << file.name;
         EXPECT_EQ(os.Content(file.name), "<absent>") << file.name;
     }
     if (index < 3) {
-        EXPECT_EQ(os.Count("FindEntry 134"), 0);
+        EXPECT_EQ(os.Count(Call::FindEntry, "134"), 0);
     }
     EXPECT_TRUE(os.openFiles.empty());
     ExpectEveryFoundEntryReleasedOnce();
@@ -296,12 +298,12 @@ TEST_P(EntryTest, GivesTrueOnlyForAFullWriteAndReleasesTheEntry) {
     EXPECT_EQ(written, row.written);
     EXPECT_EQ(created, row.left != "<absent>" && row.label != std::string("ReadOnlyFileStays"));
     EXPECT_EQ(os.Content("out.bin"), row.left);
-    EXPECT_EQ(os.Count("Release 131"), 1);
+    EXPECT_EQ(os.Count(Call::Release, "131"), 1);
     // A failed write still closes the file: no handle is left behind.
     EXPECT_TRUE(os.openFiles.empty());
-    EXPECT_EQ(os.Count("Open out.bin"), 1);
-    if (os.Count("Write out.bin " + std::to_string(row.bytes.size())) == 1) {
-        EXPECT_EQ(os.Count("Close out.bin"), 1);
+    EXPECT_EQ(os.Count(Call::Open, "out.bin"), 1);
+    if (os.Count(Call::Write, "out.bin " + std::to_string(row.bytes.size())) == 1) {
+        EXPECT_EQ(os.Count(Call::Close, "out.bin"), 1);
     }
 }
 

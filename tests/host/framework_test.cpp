@@ -1,3 +1,6 @@
+#include <string.h>
+
+#include <set>
 #include <string>
 #include <vector>
 
@@ -7,6 +10,8 @@
 #include "launcher_fixture.h"
 
 namespace {
+
+using scripted::Call;
 
 // --- the presence rule of CFile, as every step sees it ---
 
@@ -29,6 +34,12 @@ const PresenceCase kPresenceCases[] = {
     {"QuestionMarkMatches", "ssleay3?.dll", true},
     {"StarMatchingNothing", "*.exe", false},
     {"Empty", "", false},
+    // Resolved against the current directory as the system resolves them.
+    {"DotSegment", ".\\ssleay32.dll", true},
+    {"DotDotSegment", "..\\W\\ssleay32.dll", true},
+    {"DotDotIntoAnotherFolder", "..\\ssleay32.dll", false},
+    {"ForwardSlashes", "C:/Temp/W/ssleay32.dll", true},
+    {"DotDotAboveTheRoot", "..\\..\\..\\Temp\\W\\ssleay32.dll", true},
     {"NameOf260", std::string(260, 'n'), false},
 };
 
@@ -44,6 +55,9 @@ protected:
 
 TEST_P(PresenceTest, FilesFoldersAndWildcardMatchesArePresent) {
     EXPECT_EQ(FileIsPresent(GetParam().name.c_str()), GetParam().present);
+    // Within the limits the system is asked once, by the name as given.
+    const bool withinLimits = !GetParam().name.empty() && GetParam().name.size() < 260;
+    EXPECT_EQ(os.Count(Call::Search, GetParam().name), withinLimits ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Framework, PresenceTest, ::testing::ValuesIn(kPresenceCases), LabelName());
@@ -78,11 +92,50 @@ TEST_P(FullPathTest, FromMaxPathOrOnASilentVolumeNothingIsPresentOrWritten) {
     EXPECT_EQ(file.Open("y.dll", CFile::modeCreate | CFile::modeWrite), row.fits);
 
     // Beyond the limits the system is not even asked to open the file.
-    EXPECT_EQ(os.Count("Open y.dll"), row.fits ? 1 : 0);
+    EXPECT_EQ(os.Count(Call::Open, "y.dll"), row.fits ? 1 : 0);
     if (row.fits) file.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Framework, FullPathTest, ::testing::ValuesIn(kFullPathCases), LabelName());
+
+// The volume that answered last is not asked again; one that gave no answer is.
+struct VolumeCase {
+    const char* label;
+    std::vector<std::string> names;   // tested for presence in this order, all files that exist
+    std::set<std::string> silent;     // roots whose volume gives no information
+    std::vector<std::string> asked;   // the volumes asked, in order
+    bool present;                     // what every test gives
+};
+void PrintTo(const VolumeCase& row, std::ostream* out) { *out << row.label; }
+
+const VolumeCase kVolumeCases[] = {
+    {"AnsweredOnceIsNotAskedAgain", {"C:\\Temp\\a.dll", "C:\\Temp\\b.dll"}, {}, {"C:\\"}, true},
+    {"DriveLetterIgnoresCase", {"C:\\Temp\\a.dll", "c:\\Temp\\b.dll"}, {}, {"C:\\"}, true},
+    // One answer is kept: a run works on one volume, the temporary folder's.
+    {"AnotherVolumeTakesItsPlace", {"C:\\Temp\\a.dll", "D:\\Temp\\b.dll", "C:\\Temp\\b.dll"}, {},
+     {"C:\\", "D:\\", "C:\\"}, true},
+    // It may have come back by the next file.
+    {"SilentIsAskedEachTime", {"C:\\Temp\\a.dll", "C:\\Temp\\b.dll"}, {"C:\\"}, {"C:\\", "C:\\"}, false},
+    {"NetworkPathAsksNone", {"\\\\server\\share\\a.dll"}, {}, {}, true},
+};
+
+class VolumeTest : public LauncherTest, public ::testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(VolumeTest, IsAskedOnceItHasAnswered) {
+    const VolumeCase& row = GetParam();
+    os.silentVolumes = row.silent;
+    for (const std::string& name : row.names) os.AddFile(name, "x");
+
+    for (const std::string& name : row.names) EXPECT_EQ(FileIsPresent(name.c_str()), row.present) << name;
+
+    std::vector<std::string> asked;
+    for (const std::string& event : os.Events({Call::QueryVolume})) asked.push_back(event.substr(strlen("QueryVolume ")));
+    EXPECT_EQ(asked, row.asked);
+    // A name is looked for only on a volume that answers.
+    EXPECT_EQ(os.Count(Call::Search), row.present ? static_cast<int>(row.names.size()) : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Framework, VolumeTest, ::testing::ValuesIn(kVolumeCases), LabelName());
 
 // --- the start-up and the message box ---
 
@@ -144,8 +197,8 @@ TEST_P(StartPathTest, APathThatCannotBeHadWholeIsSaidAndNothingIsWritten) {
     ASSERT_EQ(os.boxes.size(), 1u);
     EXPECT_EQ(os.boxes[0].text, row.runs ? "Failed to extract ssleay32.dll" : "Failed to start Quorvane.exe");
     EXPECT_EQ(os.boxes[0].caption, row.caption);
-    EXPECT_EQ(os.Count("CreateFolder 0f8fad5b-d9cb-469f-a165-70867728950e"), row.runs ? 1 : 0);
-    EXPECT_TRUE(os.Events({"Open ", "CreateProcess "}).empty());
+    EXPECT_EQ(os.Count(Call::CreateFolder, "0f8fad5b-d9cb-469f-a165-70867728950e"), row.runs ? 1 : 0);
+    EXPECT_TRUE(os.Events({Call::Open, Call::CreateProcess}).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Framework, StartPathTest, ::testing::ValuesIn(kStartPathCases), LabelName());

@@ -10,6 +10,8 @@
 
 namespace {
 
+using scripted::Call;
+
 const std::string kTemp = kTempFolder;
 // The folder an earlier run left, and a name for a second one.
 const std::string kLeft = kTemp + "\\7c9e6679-7425-40de-944b-e07fc1f90ae7";
@@ -99,11 +101,11 @@ TEST_P(SweepTest, FinishesOnlyFoldersThatNobodyUses) {
     FinishInterruptedRuns(kWorkFolder);
 
     EXPECT_EQ(Holds(os, kLeft), GetParam().holds);
-    EXPECT_EQ(os.Count("OpenFolderExclusively " + kLeft), GetParam().opened ? 1 : 0);
+    EXPECT_EQ(os.Count(Call::OpenFolderExclusively, kLeft), GetParam().opened ? 1 : 0);
     EXPECT_EQ(os.elapsedMs, 0u) << "no pauses";
     // Nothing is opened for writing, created or started, and nothing outside the folder goes.
-    EXPECT_TRUE(os.Events({"Open ", "CreateFolder ", "CreateProcess ", "MessageBox "}).empty());
-    for (const std::string& event : os.Events({"DeleteFile ", "RemoveFolder "})) {
+    EXPECT_TRUE(os.Events({Call::Open, Call::CreateFolder, Call::CreateProcess, Call::MessageBox}).empty());
+    for (const std::string& event : os.Events({Call::DeleteFile, Call::RemoveFolder})) {
         EXPECT_NE(event.find(kLeft), std::string::npos) << event;
     }
 }
@@ -115,7 +117,7 @@ TEST_F(LeftFolderTest, TheMainProgramGoesFirstAndNothingIsTriedTwice) {
 
     FinishInterruptedRuns(kWorkFolder);
 
-    EXPECT_EQ(os.Events({"DeleteFile ", "RemoveFolder "}),
+    EXPECT_EQ(os.Events({Call::DeleteFile, Call::RemoveFolder}),
               (std::vector<std::string>{"DeleteFile " + kLeft + "\\Quorvane.exe",
                                         "DeleteFile " + kLeft + "\\ssleay32.dll",
                                         "DeleteFile " + kLeft + "\\libeay32.dll",
@@ -173,7 +175,7 @@ TEST_F(LeftFolderTest, EntriesThatAreNoWorkFolderAreNeverTouched) {
         EXPECT_EQ(Holds(os, folder), kAllFiles) << folder;
     }
     EXPECT_EQ(os.Content(file), "a file, not a folder");
-    EXPECT_EQ(os.Events({"OpenFolderExclusively "}), std::vector<std::string>{"OpenFolderExclusively " + kLeft});
+    EXPECT_EQ(os.Events({Call::OpenFolderExclusively}), std::vector<std::string>{"OpenFolderExclusively " + kLeft});
 }
 
 TEST_F(LeftFolderTest, EveryAbandonedFolderGoesInOneRun) {
@@ -227,7 +229,7 @@ const WhenCase kWhenCases[] = {
     {"AfterACompleteRun", [](scripted::State&) {}, "RemoveFolder "},
     {"AfterAFileCouldNotBeWritten", [](scripted::State& os) { os.createFails.insert("libeay32.dll"); },
      "RemoveFolder "},
-    {"AfterAFailedStart", [](scripted::State& os) { os.processStartFails = true; }, "RemoveFolder "},
+    {"AfterAFailedStart", [](scripted::State& os) { os.noPrograms.insert(std::string(kWorkFolder) + "\\Quorvane.exe"); }, "RemoveFolder "},
     {"AfterNoWorkFolder", [](scripted::State& os) { os.createFolderFails = true; }, "MessageBox "},
     {"AfterAnUnusableLauncherPath", [](scripted::State& os) { os.modulePath.clear(); }, "MessageBox "},
 };
@@ -242,7 +244,7 @@ TEST_P(WhenTest, TheSweepComesLastAndSaysNothing) {
     RunLaunchSequence();
 
     EXPECT_EQ(Holds(os, kLeft), kGone);
-    const std::vector<std::string>& log = os.log;
+    const std::vector<std::string> log = os.Texts();
     size_t lastOfTheRun = 0, firstOfTheSweep = log.size();
     for (size_t i = 0; i < log.size(); ++i) {
         if (log[i].compare(0, strlen(GetParam().lastOfTheRun), GetParam().lastOfTheRun) == 0 &&

@@ -12,6 +12,8 @@
 
 namespace {
 
+using scripted::Call;
+
 struct NameCase {
     const char* label;
     std::string name;
@@ -103,12 +105,12 @@ TEST_P(EditedStoreTest, BadLanguageNameFailsWithTheLanguageMessageAndTouchesNoth
     RunLaunchSequence();
 
     EXPECT_EQ(Messages(), std::vector<std::string>{"MessageBox Failed to extract language.ini"});
-    EXPECT_EQ(os.Count("FindEntry 129"), 0);
-    EXPECT_EQ(os.Count("Search " + name), 0);
-    EXPECT_EQ(os.Count("Open " + name), 0);
-    EXPECT_EQ(os.Count("DeleteFile " + name), 0);
+    EXPECT_EQ(os.Count(Call::FindEntry, "129"), 0);
+    EXPECT_EQ(os.Count(Call::Search, name), 0);
+    EXPECT_EQ(os.Count(Call::Open, name), 0);
+    EXPECT_EQ(os.Count(Call::DeleteFile, name), 0);
     EXPECT_EQ(os.Content(usersFile), "the user's own");
-    EXPECT_TRUE(os.Events({"CreateProcess "}).empty());
+    EXPECT_TRUE(os.Events({Call::CreateProcess}).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguageName, EditedStoreTest,

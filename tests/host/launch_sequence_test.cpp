@@ -9,6 +9,8 @@
 
 namespace {
 
+using scripted::Call;
+
 const std::string kWork = kWorkFolder;
 const std::string kProgram = kWork + "\\Quorvane.exe";
 
@@ -32,8 +34,7 @@ TEST_F(LaunchSequenceTest, CompleteRunInOrder) {
 
     EXPECT_FALSE(theLauncherApp.InitInstance());
 
-    EXPECT_EQ(os.Events({"SetCurrentFolder ", "CreateFolder ", "Open ", "CreateProcess ", "Wait",
-                         "DeleteFile ", "Pause ", "CloseHandle ", "RemoveFolder ", "MessageBox "}),
+    EXPECT_EQ(os.Events({Call::SetCurrentFolder, Call::CreateFolder, Call::Open, Call::CreateProcess, Call::Wait, Call::DeleteFile, Call::Pause, Call::CloseHandle, Call::RemoveFolder, Call::MessageBox}),
               (std::vector<std::string>{
                   "SetCurrentFolder C:\\Users\\u\\Temp\\",
                   "CreateFolder 0f8fad5b-d9cb-469f-a165-70867728950e",
@@ -71,7 +72,7 @@ const RunCase kRunCases[] = {
     {"CompleteRun", [](scripted::State&) {}},
     {"NoWorkFolder", [](scripted::State& os) { os.uuidGenerationFails = true; }},
     {"ExtractionFails", [](scripted::State& os) { os.createFails.insert("libeay32.dll"); }},
-    {"StartFails", [](scripted::State& os) { os.processStartFails = true; }},
+    {"StartFails", [](scripted::State& os) { os.noPrograms.insert(std::string(kWorkFolder) + "\\Quorvane.exe"); }},
 };
 
 class InitInstanceTest : public LauncherTest, public ::testing::WithParamInterface<RunCase> {};
@@ -83,7 +84,7 @@ TEST_P(InitInstanceTest, GivesFalseOnEveryPath) {
 
     // The run happened: it began with the work folder.
     ASSERT_FALSE(os.log.empty());
-    EXPECT_EQ(os.log.front(), "GenerateUuid");
+    EXPECT_EQ(os.log.front().Text(), "GenerateUuid");
 }
 
 INSTANTIATE_TEST_SUITE_P(Launch, InitInstanceTest, ::testing::ValuesIn(kRunCases), LabelName());
@@ -100,7 +101,7 @@ TEST_P(NoWorkFolderTest, SaysSoAsForTheFirstFileAndEnds) {
     EXPECT_EQ(Messages(), std::vector<std::string>{"MessageBox Failed to extract ssleay32.dll"});
     // Neither the start directory nor the temporary folder gets anything written or started,
     // and nothing is left: no folder.
-    EXPECT_TRUE(os.Events({"Search ", "FindEntry ", "Open ", "CreateProcess ", "DeleteFile "}).empty());
+    EXPECT_TRUE(os.Events({Call::Search, Call::FindEntry, Call::Open, Call::CreateProcess, Call::DeleteFile}).empty());
     EXPECT_EQ(FilesOf(os), filesBefore);
     // A folder of an earlier run is never touched.
     EXPECT_EQ(os.Below(kTempFolder), tempBefore);
@@ -124,7 +125,7 @@ const FailedRunCase kFailedRunCases[] = {
      "Failed to extract Quorvane.exe", {"ssleay32.dll", "libeay32.dll", "Quorvane.exe"}},
     {"LanguageFileCannotBeClosed", [](scripted::State& os) { os.closeFails.insert("ChineseSimplified.ini"); },
      "Failed to extract language.ini", {"ssleay32.dll", "libeay32.dll", "Quorvane.exe", "ChineseSimplified.ini"}},
-    {"MainProgramCannotStart", [](scripted::State& os) { os.processStartFails = true; },
+    {"MainProgramCannotStart", [](scripted::State& os) { os.noPrograms.insert(std::string(kWorkFolder) + "\\Quorvane.exe"); },
      "Failed to start Quorvane.exe", {"ssleay32.dll", "libeay32.dll", "Quorvane.exe", "ChineseSimplified.ini"}},
 };
 
@@ -138,11 +139,12 @@ TEST_P(FailedRunTest, SaysSoThenLeavesNothing) {
     EXPECT_EQ(Messages(), std::vector<std::string>{std::string("MessageBox ") + GetParam().message});
     std::vector<std::string> deleted;
     for (const std::string& name : GetParam().deleted) deleted.push_back("DeleteFile " + name);
-    EXPECT_EQ(os.Events({"DeleteFile "}), deleted);
+    EXPECT_EQ(os.Events({Call::DeleteFile}), deleted);
     // The message comes first: the files are taken away once the user has closed it.
-    EXPECT_LT(std::find(os.log.begin(), os.log.end(), "MessageBox " + std::string(GetParam().message)),
-              std::find(os.log.begin(), os.log.end(), deleted.front()));
-    EXPECT_EQ(os.Count("Wait"), 0);
+    const std::vector<std::string> texts = os.Texts();
+    EXPECT_LT(std::find(texts.begin(), texts.end(), "MessageBox " + std::string(GetParam().message)),
+              std::find(texts.begin(), texts.end(), deleted.front()));
+    EXPECT_EQ(os.Count(Call::Wait), 0);
     EXPECT_FALSE(os.IsFolder(kWork));
     EXPECT_EQ(os.current, "D:\\Portable");
     EXPECT_TRUE(FilesOf(os).empty());

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "afx_app.h"
+#include "afx_file.h"
 #include "executable_path.h"
 #include "launcher_app.h"
 #include "payload_ids.h"
-#include "payload_table.h"
+#include "payload_store_host.h"
 #include "scripted_platform.h"
 
 // Contents that differ from each other and from the built-in table, so a file that got another
@@ -88,6 +89,7 @@ protected:
     void SetUp() override {
         scripted::Attach(&os);
         payload.Serve(&os);
+        CFile::ForgetVolumeAnswers();
         // Messages reach the framework's DoMessageBox through the launcher's application object.
         ASSERT_EQ(AfxGetApp(), &theLauncherApp);
         PlaceLauncherAt(os.modulePath);
@@ -110,7 +112,7 @@ protected:
         os.log.clear();
     }
 
-    std::vector<std::string> Messages() const { return os.Events({"MessageBox "}); }
+    std::vector<std::string> Messages() const { return os.Events({scripted::Call::MessageBox}); }
 
     // Every entry that was found was released exactly once.
     void ExpectEveryFoundEntryReleasedOnce() const {

@@ -1,12 +1,15 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "launcher_fixture.h"
 #include "main_program_run.h"
 
 namespace {
+
+using scripted::Call;
 
 struct CommandLineCase {
     std::string label;
@@ -40,6 +43,7 @@ class CommandLineTest : public LauncherTest, public ::testing::WithParamInterfac
 TEST_P(CommandLineTest, StartsTheWorkFoldersMainProgramWithTheLauncherFolder) {
     const CommandLineCase& row = GetParam();
     PlaceLauncherAt(row.launcher);
+    os.AddFile(os.Resolve(row.workFolder + "\\Quorvane.exe"), kMainProgramBytes);
     ProcessHandles mainProgram;
 
     EXPECT_TRUE(RunMainProgram(row.workFolder.c_str(), mainProgram));
@@ -47,7 +51,7 @@ TEST_P(CommandLineTest, StartsTheWorkFoldersMainProgramWithTheLauncherFolder) {
     EXPECT_EQ(os.startedProgram, row.workFolder + "\\Quorvane.exe");
     EXPECT_EQ(os.startedCommandLine, row.commandLine);
     // The handles stay with the caller, who closes them after the clean-up's deletes.
-    EXPECT_EQ(os.Events({"CreateProcess ", "Wait", "CloseHandle "}),
+    EXPECT_EQ(os.Events({Call::CreateProcess, Call::Wait, Call::CloseHandle}),
               (std::vector<std::string>{"CreateProcess " + os.startedProgram + " | " + row.commandLine, "Wait"}));
     EXPECT_EQ(mainProgram.process.get(), scripted::kProcessHandle);
     EXPECT_EQ(mainProgram.thread.get(), scripted::kThreadHandle);
@@ -56,18 +60,27 @@ TEST_P(CommandLineTest, StartsTheWorkFoldersMainProgramWithTheLauncherFolder) {
 INSTANTIATE_TEST_SUITE_P(MainProgram, CommandLineTest, ::testing::ValuesIn(CommandLineCases()),
                          [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.label; });
 
+// A thread handle can never be put where the process's belongs, nor the other way round.
+static_assert(!std::is_assignable<UniqueProcess&, UniqueThread&&>::value, "process and thread owners are distinct");
+static_assert(!std::is_constructible<UniqueThread, UniqueProcess&&>::value, "process and thread owners are distinct");
+
 class MainProgramRunTest : public LauncherTest {};
 
 TEST_F(MainProgramRunTest, ProgramThatCannotStartIsNotWaitedFor) {
-    os.processStartFails = true;
-    ProcessHandles mainProgram;
+    os.AddFile("C:\\Temp\\V\\Quorvane.exe", "This file is no program.");
+    os.noPrograms.insert("C:\\Temp\\V\\Quorvane.exe");
+    for (const char* workFolder : {"C:\\Temp\\V", "C:\\Temp\\Absent"}) {
+        SCOPED_TRACE(workFolder);
+        ProcessHandles mainProgram;
 
-    EXPECT_FALSE(RunMainProgram("C:\\Temp\\W", mainProgram));
+        EXPECT_FALSE(RunMainProgram(workFolder, mainProgram));
 
-    EXPECT_EQ(os.Count("Wait"), 0);
-    EXPECT_FALSE(mainProgram.process.is_valid());
-    EXPECT_FALSE(mainProgram.thread.is_valid());
-    EXPECT_TRUE(os.Events({"CloseHandle "}).empty());
+        EXPECT_FALSE(mainProgram.process.is_valid());
+        EXPECT_FALSE(mainProgram.thread.is_valid());
+    }
+    EXPECT_EQ(os.Count(Call::CreateProcess), 2) << "no second attempt: neither lets go of anything";
+    EXPECT_EQ(os.Count(Call::Wait), 0);
+    EXPECT_TRUE(os.Events({Call::CloseHandle}).empty());
 }
 
 // --- a program file that another process holds for a moment ---
@@ -102,12 +115,13 @@ class StartRetryTest : public LauncherTest, public ::testing::WithParamInterface
 TEST_P(StartRetryTest, AFileInUseIsTriedAgainAfterAPause) {
     const StartRetryCase& row = GetParam();
     os.startOutcomes = row.outcomes;
+    os.AddFile("C:\\Temp\\W\\Quorvane.exe", kMainProgramBytes);
     ProcessHandles mainProgram;
 
     EXPECT_EQ(RunMainProgram("C:\\Temp\\W", mainProgram), row.started);
 
     std::string calls;
-    for (const std::string& event : os.Events({"CreateProcess ", "Pause ", "Wait"})) {
+    for (const std::string& event : os.Events({Call::CreateProcess, Call::Pause, Call::Wait})) {
         calls += event[0] == 'C' ? 'S' : event[0] == 'P' ? 'P' : 'W';
         if (event[0] == 'C') {
             // Every attempt starts the same program with the whole command line.
@@ -115,7 +129,7 @@ TEST_P(StartRetryTest, AFileInUseIsTriedAgainAfterAPause) {
         }
     }
     EXPECT_EQ(calls, row.calls);
-    EXPECT_EQ(os.Events({"Pause "}), std::vector<std::string>(std::count(calls.begin(), calls.end(), 'P'), "Pause 500"));
+    EXPECT_EQ(os.Events({Call::Pause}), std::vector<std::string>(std::count(calls.begin(), calls.end(), 'P'), "Pause 500"));
     EXPECT_EQ(mainProgram.process.is_valid(), row.started);
 }
 
@@ -149,7 +163,7 @@ TEST_P(LauncherPathTest, SplitsAtTheLastRealBackslash) {
 
     EXPECT_EQ(std::string(GetLauncherFolder()), row.folder);
     // Read once at start-up: asking for the parts reads nothing again.
-    EXPECT_EQ(os.Count("ReadExecutablePath"), 0);
+    EXPECT_EQ(os.Count(Call::ReadModuleFileName), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(MainProgram, LauncherPathTest, ::testing::ValuesIn(kLauncherPathCases), LabelName());

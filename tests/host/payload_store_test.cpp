@@ -5,6 +5,8 @@
 
 namespace {
 
+using scripted::Call;
+
 const char kNormal[] = "ChineseSimplified.ini";  // served with its NUL
 const char kNulInside[] = "a.ini\0junk";
 // The byte right after the served size is no NUL: reading past the size would take it along.
@@ -41,8 +43,8 @@ TEST_P(LanguageNameTest, ReadsUpToNulWithinTheEntry) {
     const CString name = ReadLanguageName();
 
     EXPECT_EQ(std::string(name, name.GetLength()), row.expected);
-    EXPECT_EQ(os.Count("FindEntry 134"), 1);
-    EXPECT_EQ(os.Count("Release 134"), row.present ? 1 : 0);
+    EXPECT_EQ(os.Count(Call::FindEntry, "134"), 1);
+    EXPECT_EQ(os.Count(Call::Release, "134"), row.present ? 1 : 0);
     ExpectEveryFoundEntryReleasedOnce();
 }
 

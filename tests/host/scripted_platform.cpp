@@ -4,12 +4,15 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "file_system.h"
 #include "message_box.h"
+#include "code_page.h"
 #include "module.h"
 #include "os_file.h"
 #include "pause.h"
-#include "process.h"
+#include "child_process.h"
 #include "uuid.h"
 
 namespace scripted {
@@ -69,8 +72,11 @@ State::State() {
     AddFolder(systemFolder);
 }
 
-std::string State::Resolve(const std::string& name) const {
-    if (name.empty()) return std::string();
+std::string State::Resolve(const std::string& given) const {
+    if (given.empty()) return std::string();
+    // Either separator, as the system takes them.
+    std::string name = given;
+    for (char& c : name) c = c == '/' ? '\\' : c;
     std::string path;
     if ((name.size() >= 2 && name[1] == ':') || name.compare(0, 2, "\\\\") == 0) {
         path = name;  // a drive path or a network path in UNC form
@@ -79,8 +85,26 @@ std::string State::Resolve(const std::string& name) const {
     } else {
         path = current + (current.back() == '\\' ? "" : "\\") + name;
     }
-    while (path.size() > 3 && path.back() == '\\') path.pop_back();
-    return path;
+    // "." and ".." go as GetFullPathName takes them away; ".." never climbs above the root
+    // ("X:" or "\\\\server\\share").
+    const bool network = path.compare(0, 2, "\\\\") == 0;
+    size_t rootEnd = network ? path.find('\\', path.find('\\', 2) + 1) : 2;
+    if (rootEnd == std::string::npos) rootEnd = path.size();
+    std::string resolved = path.substr(0, rootEnd);
+    std::vector<std::string> parts;
+    for (size_t start = rootEnd; start < path.size();) {
+        const size_t end = std::min(path.find('\\', start + 1), path.size());
+        const std::string part = path.substr(start + 1, end - start - 1);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end;
+    }
+    for (const std::string& part : parts) resolved += "\\" + part;
+    if (parts.empty() && !network) resolved += "\\";  // a drive's root keeps its backslash
+    return resolved;
 }
 
 void State::AddFolder(const std::string& path) {
@@ -141,12 +165,31 @@ std::vector<std::string> State::Below(const std::string& folder) const {
     return found;
 }
 
-std::vector<std::string> State::Events(const std::vector<std::string>& prefixes) const {
+const char* CallName(Call call) {
+    switch (call) {
+#define SCRIPTED_CALL_NAME(name) \
+    case Call::name:             \
+        return #name;
+        SCRIPTED_CALLS(SCRIPTED_CALL_NAME)
+#undef SCRIPTED_CALL_NAME
+    }
+    return "?";
+}
+
+std::string Event::Text() const {
+    return argument.empty() ? std::string(CallName(call)) : std::string(CallName(call)) + " " + argument;
+}
+
+void State::Log(Call call, const std::string& argument) {
+    log.push_back(Event{call, argument});
+}
+
+std::vector<std::string> State::Events(std::initializer_list<Call> calls) const {
     std::vector<std::string> found;
-    for (const std::string& event : log) {
-        for (const std::string& prefix : prefixes) {
-            if (event.compare(0, prefix.size(), prefix) == 0) {
-                found.push_back(event);
+    for (const Event& event : log) {
+        for (Call call : calls) {
+            if (event.call == call) {
+                found.push_back(event.Text());
                 break;
             }
         }
@@ -154,24 +197,37 @@ std::vector<std::string> State::Events(const std::vector<std::string>& prefixes)
     return found;
 }
 
-int State::Count(const std::string& event) const {
+std::vector<std::string> State::Texts() const {
+    std::vector<std::string> texts;
+    for (const Event& event : log) texts.push_back(event.Text());
+    return texts;
+}
+
+int State::Count(Call call) const {
     int count = 0;
-    for (const std::string& entry : log) count += entry == event;
+    for (const Event& event : log) count += event.call == call;
+    return count;
+}
+
+int State::Count(Call call, const std::string& argument) const {
+    int count = 0;
+    for (const Event& event : log) count += event.call == call && event.argument == argument;
     return count;
 }
 
 void State::OnFindEntry(unsigned short id, bool found) {
-    log.push_back("FindEntry " + std::to_string(id));
+    Log(Call::FindEntry, std::to_string(id));
     if (found) ++finds[id];
 }
 
 void State::OnReleaseEntry(unsigned short id) {
-    log.push_back("Release " + std::to_string(id));
+    Log(Call::Release, std::to_string(id));
     ++releases[id];
 }
 
 }  // namespace scripted
 
+using scripted::Call;
 using scripted::Current;
 using scripted::State;
 
@@ -199,21 +255,21 @@ void Touch(State& state, const std::string& path) {
 bool CloseOsHandle(void* handle) {
     State& state = Current();
     if (handle == scripted::kProcessHandle) {
-        state.log.push_back("CloseHandle process");
+        state.Log(Call::CloseHandle, "process");
         return true;
     }
     if (handle == scripted::kThreadHandle) {
-        state.log.push_back("CloseHandle thread");
+        state.Log(Call::CloseHandle, "thread");
         return true;
     }
     auto open = state.openFiles.find(handle);
     if (open == state.openFiles.end()) {
-        state.log.push_back("CloseHandle unknown");
+        state.Log(Call::CloseHandle, "unknown");
         return false;
     }
     const std::string name = open->second.name;
     state.openFiles.erase(open);
-    state.log.push_back("Close " + name);
+    state.Log(Call::Close, name);
     // The handle is gone either way, as with the real CloseHandle.
     return state.closeFails.count(name) == 0;
 }
@@ -222,7 +278,7 @@ bool CloseOsHandle(void* handle) {
 
 bool GetTempFolderPath(CString& path) {
     State& state = Current();
-    state.log.push_back("GetTempFolderPath");
+    state.Log(Call::GetTempFolderPath);
     if (state.tempPathUnavailable) return false;
     path = CString(state.tempPath.c_str());
     return true;
@@ -230,7 +286,7 @@ bool GetTempFolderPath(CString& path) {
 
 bool SetCurrentFolder(const char* path) {
     State& state = Current();
-    state.log.push_back(std::string("SetCurrentFolder ") + path);
+    state.Log(Call::SetCurrentFolder, path);
     const std::string full = state.Resolve(path);
     if (state.setCurrentFolderFails.count(full) || !state.IsFolder(full)) return false;
     state.current = full;
@@ -239,7 +295,7 @@ bool SetCurrentFolder(const char* path) {
 
 bool CreatePrivateFolder(const char* path) {
     State& state = Current();
-    state.log.push_back(std::string("CreateFolder ") + path);
+    state.Log(Call::CreateFolder, path);
     if (state.createFolderFails) return false;
     const std::string full = state.Resolve(path);
     if (full.empty() || state.nodes.count(full) || !state.IsFolder(scripted::ParentOf(full))) return false;
@@ -250,7 +306,7 @@ bool CreatePrivateFolder(const char* path) {
 
 bool RemoveFolder(const char* path) {
     State& state = Current();
-    state.log.push_back(std::string("RemoveFolder ") + path);
+    state.Log(Call::RemoveFolder, path);
     const std::string full = state.Resolve(path);
     // Like RemoveDirectory: only an empty folder that is nobody's current directory, and that
     // nobody holds open, goes.
@@ -264,7 +320,7 @@ bool RemoveFolder(const char* path) {
 
 bool DeleteNamedFile(const char* name) {
     State& state = Current();
-    state.log.push_back(std::string("DeleteFile ") + name);
+    state.Log(Call::DeleteFile, name);
     ++state.deleteAttempts[name];
     auto failing = state.deleteFailures.find(name);
     if (failing != state.deleteFailures.end() && failing->second != 0) {
@@ -283,7 +339,7 @@ bool DeleteNamedFile(const char* name) {
 
 bool ClearReadOnly(const char* name) {
     State& state = Current();
-    state.log.push_back(std::string("ClearReadOnly ") + name);
+    state.Log(Call::ClearReadOnly, name);
     auto node = state.nodes.find(state.Resolve(name));
     if (node == state.nodes.end() || node->second.folder || !node->second.readOnly) return false;
     node->second.readOnly = false;
@@ -301,7 +357,7 @@ FileTime CurrentFileTime() {
 
 void ListFolder(const char* folder, FolderVisitor& visitor) {
     State& state = Current();
-    state.log.push_back(std::string("ListFolder ") + folder);
+    state.Log(Call::ListFolder, folder);
     const std::string parent = state.Resolve(folder);
     std::vector<std::string> children;
     for (const auto& node : state.nodes) {
@@ -318,7 +374,7 @@ void ListFolder(const char* folder, FolderVisitor& visitor) {
 
 UniqueFile OpenFolderExclusively(const char* path) {
     State& state = Current();
-    state.log.push_back(std::string("OpenFolderExclusively ") + path);
+    state.Log(Call::OpenFolderExclusively, path);
     const std::string full = state.Resolve(path);
     // Nobody shares a current directory for deletion: not another process, nor this one.
     if (!state.IsFolder(full) || state.heldFolders.count(full) || full == state.current || IsOpen(state, full)) {
@@ -333,7 +389,7 @@ UniqueFile OpenFolderExclusively(const char* path) {
 
 bool GenerateUuid(Uuid& uuid) {
     State& state = Current();
-    state.log.push_back("GenerateUuid");
+    state.Log(Call::GenerateUuid);
     if (state.uuidGenerationFails) return false;
     for (int i = 0; i < 16; ++i) uuid.bytes[i] = static_cast<unsigned char>(i + 1);
     return true;
@@ -341,7 +397,7 @@ bool GenerateUuid(Uuid& uuid) {
 
 bool UuidToText(const Uuid&, CString& text) {
     State& state = Current();
-    state.log.push_back("UuidToText");
+    state.Log(Call::UuidToText);
     if (state.uuidTextFails) return false;
     text = CString(state.uuidText.c_str());
     return true;
@@ -351,13 +407,15 @@ bool UuidToText(const Uuid&, CString& text) {
 
 StartOutcome StartProcess(const char* program, char* commandLine, ProcessHandles& started) {
     State& state = Current();
-    state.log.push_back(std::string("CreateProcess ") + program + " | " + commandLine);
+    state.Log(Call::CreateProcess, std::string(program) + " | " + commandLine);
     if (!state.startOutcomes.empty()) {
         const StartOutcome outcome = state.startOutcomes.front();
         state.startOutcomes.erase(state.startOutcomes.begin());
         if (outcome != StartOutcome::Started) return outcome;
-    } else if (state.processStartFails) {
-        return StartOutcome::Refused;
+    } else {
+        // Like CreateProcess, which starts only a program file that is there.
+        const std::string full = state.Resolve(program);
+        if (!state.IsFile(full) || state.noPrograms.count(full)) return StartOutcome::Refused;
     }
     state.startedProgram = program;
     state.startedCommandLine = commandLine;
@@ -369,15 +427,15 @@ StartOutcome StartProcess(const char* program, char* commandLine, ProcessHandles
 
 void WaitForProcessEnd(const UniqueProcess& process) {
     State& state = Current();
-    state.log.push_back(process.get() == scripted::kProcessHandle ? "Wait" : "Wait unknown");
+    state.Log(Call::Wait, process.get() == scripted::kProcessHandle ? "" : "unknown");
     if (state.whileRunning) state.whileRunning(state);
 }
 
 // --- module.h ---
 
-bool ReadExecutablePath(wchar_t* buffer, unsigned room) {
+bool ReadModuleFileName(wchar_t* buffer, unsigned room) {
     State& state = Current();
-    state.log.push_back("ReadExecutablePath");
+    state.Log(Call::ReadModuleFileName);
     std::wstring wide = state.moduleWidePath;
     if (wide.empty()) {
         for (char c : state.modulePath) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
@@ -403,7 +461,7 @@ bool IsLeadByte(unsigned char byte) {
 
 void Pause(unsigned milliseconds) {
     State& state = Current();
-    state.log.push_back("Pause " + std::to_string(milliseconds));
+    state.Log(Call::Pause, std::to_string(milliseconds));
     state.elapsedMs += milliseconds;
 }
 
@@ -411,7 +469,7 @@ void Pause(unsigned milliseconds) {
 
 int ShowMessageBox(const char* text, const wchar_t* caption, unsigned type) {
     State& state = Current();
-    state.log.push_back(std::string("MessageBox ") + text);
+    state.Log(Call::MessageBox, text);
     state.boxes.push_back(State::Box{text, caption ? caption : L"<null>", type});
     return 1;  // OK
 }
@@ -420,7 +478,7 @@ int ShowMessageBox(const char* text, const wchar_t* caption, unsigned type) {
 
 bool SearchFinds(const char* name) {
     State& state = Current();
-    state.log.push_back(std::string("Search ") + name);
+    state.Log(Call::Search, name);
     const std::string full = state.Resolve(name);
     if (full.empty()) return false;
     const std::string parent = scripted::ParentOf(full);
@@ -444,13 +502,15 @@ unsigned long GetFullPath(const char* name, char* buffer, unsigned long room) {
     return static_cast<unsigned long>(full.size());
 }
 
-bool VolumeAnswers(const char* root) {
-    return Current().silentVolumes.count(root) == 0;
+bool QueryVolume(const char* root) {
+    State& state = Current();
+    state.Log(Call::QueryVolume, root);
+    return state.silentVolumes.count(root) == 0;
 }
 
 UniqueFile OpenFileHandle(const char* name, bool write, bool create) {
     State& state = Current();
-    state.log.push_back(std::string("Open ") + name);
+    state.Log(Call::Open, name);
     const std::string full = state.Resolve(name);
     auto node = state.nodes.find(full);
     const bool present = node != state.nodes.end();
@@ -473,11 +533,11 @@ bool WriteOnce(const UniqueFile& file, const void* data, unsigned long count, un
     written = 0;
     auto open = state.openFiles.find(file.get());
     if (open == state.openFiles.end() || !open->second.writable) {
-        state.log.push_back("Write <not writable> " + std::to_string(count));
+        state.Log(Call::Write, "<not writable> " + std::to_string(count));
         return false;
     }
     const std::string& name = open->second.name;
-    state.log.push_back("Write " + name + " " + std::to_string(count));
+    state.Log(Call::Write, name + " " + std::to_string(count));
     if (state.writeFails.count(name)) return false;
     std::string& bytes = state.nodes[open->second.path].bytes;
     const char* text = static_cast<const char*>(data);

@@ -5,14 +5,15 @@
 // test can say exactly what the launcher asked of the system and in which order.
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "file_system.h"
-#include "payload_table.h"
-#include "process.h"
+#include "payload_store_host.h"
+#include "child_process.h"
 
 namespace scripted {
 
@@ -26,6 +27,31 @@ const int kNever = -1;
 // The fake clock's start: 2026-12-18 12:00 UTC, in file time ticks.
 const FileTime kStartTime = 134104464000000000ULL;
 const FileTime kTicksPerSecond = 10000000ULL;
+
+// Every platform call the launcher can make, as the log records it.
+#define SCRIPTED_CALLS(X)                                                                               \
+    X(GenerateUuid) X(UuidToText) X(GetTempFolderPath) X(SetCurrentFolder) X(CreateFolder) X(RemoveFolder) \
+    X(DeleteFile) X(ClearReadOnly) X(ListFolder) X(OpenFolderExclusively) X(CreateProcess) X(Wait)       \
+    X(CloseHandle) X(ReadModuleFileName) X(Pause) X(MessageBox) X(Search) X(QueryVolume) X(Open) X(Write) \
+    X(Close) X(FindEntry) X(Release)
+
+enum class Call {
+#define SCRIPTED_CALL_ENUM(name) name,
+    SCRIPTED_CALLS(SCRIPTED_CALL_ENUM)
+#undef SCRIPTED_CALL_ENUM
+};
+
+// The call's name as the log's text gives it.
+const char* CallName(Call call);
+
+// One call as the log records it.
+struct Event {
+    Call call;
+    std::string argument;  // what it was asked about, as text; empty when nothing
+
+    // "<call> <argument>", or the call's name alone.
+    std::string Text() const;
+};
 
 struct Node {
     bool folder = false;
@@ -61,15 +87,15 @@ public:
     std::set<std::string> closeFails;
     std::map<std::string, int> deleteFailures;  // name -> failing attempts left, or kNever
     std::set<std::string> silentVolumes;        // roots ("X:\\") whose volume gives no information
-    bool processStartFails = false;
-    std::vector<StartOutcome> startOutcomes;  // the answers to the next starts, before processStartFails
+    std::set<std::string> noPrograms;         // full paths of files that are there but are no program
+    std::vector<StartOutcome> startOutcomes;  // the answers to the next starts, whatever the file
     std::set<std::string> heldFolders;        // full paths some other process has as its current directory
 
     // Runs inside WaitForProcessEnd: what the main program does while the launcher waits.
     std::function<void(State&)> whileRunning;
 
     // --- what happened ---
-    std::vector<std::string> log;
+    std::vector<Event> log;
     unsigned long long elapsedMs = 0;  // the fake clock, advanced only by Pause
     // The fake clock's reading in file time ticks.
     FileTime Now() const { return kStartTime + elapsedMs * 10000ULL; }
@@ -99,9 +125,14 @@ public:
     std::string Content(const std::string& name) const;
     // Full paths of everything below `folder`.
     std::vector<std::string> Below(const std::string& folder) const;
-    // The log entries that start with one of `prefixes`, in order.
-    std::vector<std::string> Events(const std::vector<std::string>& prefixes) const;
-    int Count(const std::string& event) const;
+    void Log(Call call, const std::string& argument = std::string());
+    // The texts of the log's calls of the kinds `calls`, in order.
+    std::vector<std::string> Events(std::initializer_list<Call> calls) const;
+    // The texts of all the log's calls, in order.
+    std::vector<std::string> Texts() const;
+    // How many calls of `call` the log holds: in all, or asked about `argument`.
+    int Count(Call call) const;
+    int Count(Call call, const std::string& argument) const;
 
     // TableObserver
     void OnFindEntry(unsigned short id, bool found) override;

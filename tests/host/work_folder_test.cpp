@@ -7,6 +7,8 @@
 
 namespace {
 
+using scripted::Call;
+
 class WorkFolderTest : public LauncherTest {};
 
 TEST_F(WorkFolderTest, SuccessGivesTempPathPlusUuidAndEntersIt) {
@@ -21,7 +23,7 @@ TEST_F(WorkFolderTest, SuccessGivesTempPathPlusUuidAndEntersIt) {
     EXPECT_TRUE(os.IsFolder(kWorkFolder));
     EXPECT_TRUE(os.Below(kWorkFolder).empty());
     // Created by its bare name while the temporary folder is current.
-    EXPECT_EQ(os.Events({"SetCurrentFolder ", "CreateFolder "}),
+    EXPECT_EQ(os.Events({Call::SetCurrentFolder, Call::CreateFolder}),
               (std::vector<std::string>{"SetCurrentFolder C:\\Users\\u\\Temp\\",
                                         "CreateFolder 0f8fad5b-d9cb-469f-a165-70867728950e",
                                         std::string("SetCurrentFolder ") + kWorkFolder}));
@@ -41,7 +43,7 @@ TEST_P(WorkFolderFaultTest, GivesEmptyAndLeavesNoFolderBehind) {
     EXPECT_EQ(os.current, fault.leftIn == LeftIn::Start ? start : std::string(kTempFolder));
     EXPECT_EQ(os.Below(kTempFolder), before);
     // Only the folder this run made is ever removed, by its own name.
-    EXPECT_EQ(os.Events({"RemoveFolder "}),
+    EXPECT_EQ(os.Events({Call::RemoveFolder}),
               fault.removesItsFolder ? std::vector<std::string>{"RemoveFolder 0f8fad5b-d9cb-469f-a165-70867728950e"}
                                      : std::vector<std::string>{});
     EXPECT_TRUE(Messages().empty());

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "afx_file.h"
+#include "child_process.h"
 #include "clean_up.h"
 #include "entry_extraction.h"
 #include "executable_path.h"
 #include "file_system.h"
 #include "main_program_run.h"
+#include "path_limits.h"
 #include "payload_paths.h"
-#include "process.h"
 #include "scratch_folder.h"
 #include "work_folder.h"
 
@@ -67,19 +68,19 @@ TEST(PresenceTest, FilesFoldersAndWildcardsArePresent) {
 
 TEST(PresenceTest, NamesAndFullPathsOfMaxPathAreAbsentAndCannotBeWritten) {
     ScratchFolder scratch;
-    const std::string longName(CFile::maxPath, 'n');
+    const std::string longName(kMaxPath, 'n');
     EXPECT_FALSE(FileIsPresent(longName.c_str()));
     CFile file;
     EXPECT_FALSE(file.Open(longName.c_str(), CFile::modeCreate | CFile::modeWrite));
 
     // The full path of "ssleay32.dll" in a folder of 247 characters has 260 characters.
     const std::string name = "ssleay32.dll";
-    for (size_t fullLength : {size_t(CFile::maxPath) - 1, size_t(CFile::maxPath)}) {
+    for (size_t fullLength : {size_t(kMaxPath) - 1, size_t(kMaxPath)}) {
         SCOPED_TRACE(fullLength);
         const std::string folder = MakeFolderOfLength(scratch.path() + "\\f" + std::to_string(fullLength),
                                                       fullLength - name.size() - 1);
         ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
-        const bool fits = fullLength < size_t(CFile::maxPath);
+        const bool fits = fullLength < size_t(kMaxPath);
         CFile target;
         EXPECT_EQ(target.Open(name.c_str(), CFile::modeCreate | CFile::modeWrite), fits);
         if (fits) target.Close();

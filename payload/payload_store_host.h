@@ -18,5 +18,5 @@ public:
     virtual void OnReleaseEntry(unsigned short id) = 0;
 };
 
-// Serves `entries` from now on (the built-in table when null), telling `observer` if given.
+// Serves `entries` from now on (none when null), telling `observer` if given.
 void UseEntryTable(const TableEntry* entries, size_t count, TableObserver* observer = nullptr);

@@ -1,24 +1,11 @@
 #include "payload_store.h"
-#include "payload_table.h"
+#include "payload_store_host.h"
 
 namespace {
 
-const char kLanguageName[] = "ChineseSimplified.ini";
-const char kLanguageFile[] = "[Info]\r\nLanguage=chinese(Simplified)\r\nversion=1.0\r\nTranslator=demo";
-const char kLibeay[] = "MZ libeay32 stand-in";
-const char kSsleay[] = "MZ ssleay32 stand-in";
-const char kMainProgram[] = "MZ main program stand-in";
-
-const TableEntry kBuiltIn[] = {
-    {IDR_LANGUAGE_FILE, kLanguageFile, sizeof kLanguageFile - 1},
-    {IDR_LIBEAY, kLibeay, sizeof kLibeay - 1},
-    {IDR_SSLEAY, kSsleay, sizeof kSsleay - 1},
-    {IDR_MAIN_PROGRAM, kMainProgram, sizeof kMainProgram - 1},
-    {IDR_LANGUAGE_NAME, kLanguageName, sizeof kLanguageName},  // the name and its NUL
-};
-
-const TableEntry* g_entries = kBuiltIn;
-size_t g_count = sizeof kBuiltIn / sizeof kBuiltIn[0];
+// Empty until a caller serves a table: the host build carries no payload of its own.
+const TableEntry* g_entries = nullptr;
+size_t g_count = 0;
 TableObserver* g_observer = nullptr;
 
 const TableEntry* AsTableEntry(const StoreEntry& entry) {
@@ -28,8 +15,8 @@ const TableEntry* AsTableEntry(const StoreEntry& entry) {
 }  // namespace
 
 void UseEntryTable(const TableEntry* entries, size_t count, TableObserver* observer) {
-    g_entries = entries ? entries : kBuiltIn;
-    g_count = entries ? count : sizeof kBuiltIn / sizeof kBuiltIn[0];
+    g_entries = entries;
+    g_count = entries ? count : 0;
     g_observer = observer;
 }
 
