@@ -13,13 +13,12 @@ const int kDeleteAttempts = 3;
 // launcher folder first. That folder may be gone or refuse entry by now (a pulled stick, a
 // portable folder moved while the main program ran): then any folder that exists will do, the
 // temporary folder or else the system folder.
-void LeaveAndRemoveWorkFolder(const CString& workFolder) {
+void LeaveAndRemoveWorkFolder(const WorkFolder& work) {
     if (!SetCurrentFolder(GetLauncherFolder())) {
-        const CString tempFolder = workFolder.Left(workFolder.GetLength() - kUuidTextLength);
         CString systemFolder;
-        if (!SetCurrentFolder(tempFolder) && GetSystemFolderPath(systemFolder)) SetCurrentFolder(systemFolder);
+        if (!SetCurrentFolder(work.tempFolder) && GetSystemFolderPath(systemFolder)) SetCurrentFolder(systemFolder);
     }
-    RemoveFolder(workFolder);
+    RemoveFolder(work.path);
 }
 
 }  // namespace
@@ -40,16 +39,16 @@ void DeleteExtractedFile(const char* name) {
     }
 }
 
-void CleanUpAfterRun(const CString& workFolder, const CString& languageName, ProcessHandles& mainProgram) {
+void CleanUpAfterRun(const WorkFolder& work, const CString& languageName, ProcessHandles& mainProgram) {
     for (const PackagedFile& file : kPackagedFiles) DeleteExtractedFile(NameOf(file, languageName));
     mainProgram.process.reset();
     mainProgram.thread.reset();
-    LeaveAndRemoveWorkFolder(workFolder);
+    LeaveAndRemoveWorkFolder(work);
 }
 
-void CleanUpAfterFailedExtraction(const CString& workFolder, const ExtractedFiles& files) {
+void CleanUpAfterFailedExtraction(const WorkFolder& work, const ExtractedFiles& files) {
     for (int i = 0; i < kPackagedFileCount; ++i) {
         if (files.created[i]) DeleteExtractedFile(NameOf(kPackagedFiles[i], files.languageName));
     }
-    LeaveAndRemoveWorkFolder(workFolder);
+    LeaveAndRemoveWorkFolder(work);
 }

@@ -3,6 +3,7 @@
 #include "afx_string.h"
 #include "entry_extraction.h"
 #include "child_process.h"
+#include "work_folder.h"
 
 // One attempt to delete a file: a refused delete of a read-only file clears that attribute and
 // tries again at once.
@@ -15,8 +16,8 @@ void DeleteExtractedFile(const char* name);
 // After the main program ended, or could not be started: deletes the packaged files, closes
 // the main program's handles (process, then thread), leaves the work folder and removes it if
 // it is empty by then.
-void CleanUpAfterRun(const CString& workFolder, const CString& languageName, ProcessHandles& mainProgram);
+void CleanUpAfterRun(const WorkFolder& work, const CString& languageName, ProcessHandles& mainProgram);
 
 // After a file could not be written: deletes the files that this run created, never one that
 // was there before, leaves the work folder and removes it if it is empty by then.
-void CleanUpAfterFailedExtraction(const CString& workFolder, const ExtractedFiles& files);
+void CleanUpAfterFailedExtraction(const WorkFolder& work, const ExtractedFiles& files);

@@ -83,9 +83,9 @@ bool IsWorkFolderName(const char* name) {
     return true;
 }
 
-void FinishInterruptedRuns(const CString& ownWorkFolder) {
-    CString tempFolder;
-    if (!GetTempFolderPath(tempFolder)) return;
-    Sweep sweep(tempFolder, ownWorkFolder);
+void FinishInterruptedRuns(const WorkFolder& own) {
+    CString tempFolder = own.tempFolder;
+    if (tempFolder.IsEmpty() && !GetTempFolderPath(tempFolder)) return;
+    Sweep sweep(tempFolder, own.path);
     ListFolder(tempFolder, sweep);
 }

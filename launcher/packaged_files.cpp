@@ -2,14 +2,20 @@
 
 #include "payload_ids.h"
 
-const char kMainProgramName[] = "Quorvane.exe";
-const char kStartFailedMessage[] = "Failed to start Quorvane.exe";
+// The names, and the messages built from them at compile time.
+#define MAIN_PROGRAM_NAME "Quorvane.exe"
+#define SSLEAY_NAME "ssleay32.dll"
+#define LIBEAY_NAME "libeay32.dll"
+#define EXTRACT_FAILED "Failed to extract "
+
+const char kMainProgramName[] = MAIN_PROGRAM_NAME;
+const char kStartFailedMessage[] = "Failed to start " MAIN_PROGRAM_NAME;
 
 const PackagedFile kPackagedFiles[kPackagedFileCount] = {
-    {IDR_SSLEAY, "ssleay32.dll", "Failed to extract ssleay32.dll", true},
-    {IDR_LIBEAY, "libeay32.dll", "Failed to extract libeay32.dll", true},
+    {IDR_SSLEAY, SSLEAY_NAME, EXTRACT_FAILED SSLEAY_NAME, true},
+    {IDR_LIBEAY, LIBEAY_NAME, EXTRACT_FAILED LIBEAY_NAME, true},
     // Always written afresh, so that a stale or planted copy is never started.
-    {IDR_MAIN_PROGRAM, kMainProgramName, "Failed to extract Quorvane.exe", false},
+    {IDR_MAIN_PROGRAM, kMainProgramName, EXTRACT_FAILED MAIN_PROGRAM_NAME, false},
     // The message names no language file, whatever its name is.
-    {IDR_LANGUAGE_FILE, nullptr, "Failed to extract language.ini", true},
+    {IDR_LANGUAGE_FILE, nullptr, EXTRACT_FAILED "language.ini", true},
 };

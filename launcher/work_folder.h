@@ -8,8 +8,16 @@ const int kUuidTextLength = 36;
 // Puts the text form of a newly generated UUID into `name`; on failure `name` is unchanged.
 bool CreateUniqueName(CString& name);
 
-// Creates "<temporary folder><uuid>" and makes it the current directory. Gives its path, or
-// the empty text when no folder could be made (the current directory is then the start
-// directory or the temporary folder, depending on the step that failed). A folder that was
-// made but cannot be entered is removed again: a run that cannot use it leaves nothing.
-CString MakeWorkFolder();
+// Where a run works: the temporary folder, ending with a backslash (empty when it could not be
+// read), and the work folder made in it, "<temporary folder><uuid>" (empty when none was made).
+struct WorkFolder {
+    CString tempFolder;
+    CString path;
+};
+
+// Creates "<temporary folder><uuid>" and makes it the current directory. Gives it with the
+// temporary folder; its path is empty when no folder could be made (the current directory is
+// then the start directory or the temporary folder, depending on the step that failed). A
+// folder that was made but cannot be entered is removed again: a run that cannot use it leaves
+// nothing.
+WorkFolder MakeWorkFolder();

@@ -20,6 +20,23 @@ extern "C" int atexit(void (*handler)()) {
     return _onexit(reinterpret_cast<_onexit_t>(handler)) ? 0 : -1;
 }
 
+// The run-time library keeps each thread's exception state in thread-local storage, which
+// brings an emulation of it into the executable (about 1.7 KiB of code and tables). The
+// launcher has one thread, so one state serves: these are the C++ ABI's own entry points to it.
+namespace __cxxabiv1 {
+struct __cxa_eh_globals {
+    void* caughtExceptions;
+    unsigned int uncaughtExceptions;
+};
+extern "C" __cxa_eh_globals* __cxa_get_globals() noexcept {
+    static __cxa_eh_globals globals;
+    return &globals;
+}
+extern "C" __cxa_eh_globals* __cxa_get_globals_fast() noexcept {
+    return __cxa_get_globals();
+}
+}  // namespace __cxxabiv1
+
 extern "C" void __stdcall LauncherStartup() {
     __main();
     exit(WinMain(::GetModuleHandleA(nullptr), /*hPrevInstance=*/nullptr, ::GetCommandLineA(), SW_SHOWDEFAULT));

@@ -30,7 +30,7 @@ protected:
         LauncherTest::TearDown();
     }
 
-    void CleanUp() { CleanUpAfterRun(kWorkFolder, kLanguageName, handles); }
+    void CleanUp() { CleanUpAfterRun(TheWorkFolder(), kLanguageName, handles); }
 
     ProcessHandles handles;
 };
@@ -174,7 +174,7 @@ TEST_F(FailedExtractionTest, FilesThatWereThereBeforeAreNeverDeleted) {
     ExtractedFiles files;
     ASSERT_FALSE(ExtractPackagedFiles(files));
 
-    CleanUpAfterFailedExtraction(kWorkFolder, files);
+    CleanUpAfterFailedExtraction(TheWorkFolder(), files);
 
     // libeay32.dll was this run's; the other two were not, and they keep the folder.
     EXPECT_EQ(os.Events({Call::DeleteFile}), std::vector<std::string>{"DeleteFile libeay32.dll"});

@@ -98,7 +98,7 @@ class SweepTest : public LeftFolderTest, public ::testing::WithParamInterface<Sw
 TEST_P(SweepTest, FinishesOnlyFoldersThatNobodyUses) {
     GetParam().script(os);
 
-    FinishInterruptedRuns(kWorkFolder);
+    FinishInterruptedRuns(TheWorkFolder());
 
     EXPECT_EQ(Holds(os, kLeft), GetParam().holds);
     EXPECT_EQ(os.Count(Call::OpenFolderExclusively, kLeft), GetParam().opened ? 1 : 0);
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(InterruptedRuns, SweepTest, ::testing::ValuesIn(kSweepC
 TEST_F(LeftFolderTest, TheMainProgramGoesFirstAndNothingIsTriedTwice) {
     os.deleteFailures[kLeft + "\\ssleay32.dll"] = scripted::kNever;
 
-    FinishInterruptedRuns(kWorkFolder);
+    FinishInterruptedRuns(TheWorkFolder());
 
     EXPECT_EQ(os.Events({Call::DeleteFile, Call::RemoveFolder}),
               (std::vector<std::string>{"DeleteFile " + kLeft + "\\Quorvane.exe",
@@ -169,7 +169,7 @@ TEST_F(LeftFolderTest, EntriesThatAreNoWorkFolderAreNeverTouched) {
     // The run's own folder, should it still be there, is its own clean-up's business.
     Leave(os, kWorkFolder);
 
-    FinishInterruptedRuns(kWorkFolder);
+    FinishInterruptedRuns(TheWorkFolder());
 
     for (const std::string& folder : {upperCase, installer, std::string(kWorkFolder)}) {
         EXPECT_EQ(Holds(os, folder), kAllFiles) << folder;
@@ -181,7 +181,7 @@ TEST_F(LeftFolderTest, EntriesThatAreNoWorkFolderAreNeverTouched) {
 TEST_F(LeftFolderTest, EveryAbandonedFolderGoesInOneRun) {
     Leave(os, kOtherLeft);
 
-    FinishInterruptedRuns(kWorkFolder);
+    FinishInterruptedRuns(TheWorkFolder());
 
     EXPECT_EQ(Holds(os, kLeft), kGone);
     EXPECT_EQ(Holds(os, kOtherLeft), kGone);
@@ -193,7 +193,7 @@ TEST_F(LeftFolderTest, TheLanguageFileGoesByTheNameInTheStore) {
     os.AddFile(kLeft + "\\English.ini", "another build's language file");
     payload.Set(IDR_LANGUAGE_NAME, std::string("English.ini", sizeof "English.ini"));
 
-    FinishInterruptedRuns(kWorkFolder);
+    FinishInterruptedRuns(TheWorkFolder());
 
     EXPECT_EQ(Holds(os, kLeft), std::vector<std::string>{"ChineseSimplified.ini"});
 }
@@ -202,18 +202,28 @@ TEST_F(LeftFolderTest, ALanguageNameThatIsNoPlainFileNameIsNeverUsed) {
     os.AddFile(kTemp + "\\evil.ini", "outside the folder");
     payload.Set(IDR_LANGUAGE_NAME, std::string("..\\evil.ini", sizeof "..\\evil.ini"));
 
-    FinishInterruptedRuns(kWorkFolder);
+    FinishInterruptedRuns(TheWorkFolder());
 
     EXPECT_EQ(os.Content(kTemp + "\\evil.ini"), "outside the folder");
     EXPECT_EQ(Holds(os, kLeft), std::vector<std::string>{"ChineseSimplified.ini"});
 }
 
+// A run that ended before it read the temporary folder (no UUID, a launcher path that could
+// not be had) reads it now; one that cannot read it finishes nothing.
+TEST_F(LeftFolderTest, TheTemporaryFolderIsReadWhenTheRunHadNone) {
+    FinishInterruptedRuns(WorkFolder());
+
+    EXPECT_EQ(Holds(os, kLeft), kGone);
+    EXPECT_EQ(os.Count(Call::GetTempFolderPath), 1);
+}
+
 TEST_F(LeftFolderTest, NoTemporaryFolderNoSweep) {
     os.tempPathUnavailable = true;
 
-    FinishInterruptedRuns(kWorkFolder);
+    FinishInterruptedRuns(WorkFolder());
 
     EXPECT_EQ(Holds(os, kLeft), kAllFiles);
+    EXPECT_TRUE(os.Events({Call::ListFolder, Call::OpenFolderExclusively}).empty());
 }
 
 // --- when a run sweeps: last, on every path ---

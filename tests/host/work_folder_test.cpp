@@ -12,10 +12,11 @@ using scripted::Call;
 class WorkFolderTest : public LauncherTest {};
 
 TEST_F(WorkFolderTest, SuccessGivesTempPathPlusUuidAndEntersIt) {
-    const CString workFolder = MakeWorkFolder();
+    const WorkFolder work = MakeWorkFolder();
 
-    const std::string path = static_cast<const char*>(workFolder);
+    const std::string path = static_cast<const char*>(work.path);
     EXPECT_EQ(path, kWorkFolder);
+    EXPECT_EQ(std::string(work.tempFolder), os.tempPath);
     // The temporary path brings the separator; exactly the 36 characters of the UUID follow.
     EXPECT_EQ(path.size(), os.tempPath.size() + 36);
     EXPECT_NE(path.back(), '\\');
@@ -37,9 +38,11 @@ TEST_P(WorkFolderFaultTest, GivesEmptyAndLeavesNoFolderBehind) {
     const std::string start = os.current;
     const std::vector<std::string> before = os.Below(kTempFolder);
 
-    const CString workFolder = MakeWorkFolder();
+    const WorkFolder work = MakeWorkFolder();
 
-    EXPECT_TRUE(workFolder.IsEmpty());
+    EXPECT_TRUE(work.path.IsEmpty());
+    // The temporary folder is given whenever it was read, for the clean-up of earlier runs.
+    EXPECT_EQ(std::string(work.tempFolder), fault.tempRead ? os.tempPath : "");
     EXPECT_EQ(os.current, fault.leftIn == LeftIn::Start ? start : std::string(kTempFolder));
     EXPECT_EQ(os.Below(kTempFolder), before);
     // Only the folder this run made is ever removed, by its own name.

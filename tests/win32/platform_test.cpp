@@ -164,7 +164,9 @@ TEST(WorkFolderTest, IsANewFolderInTheTemporaryFolderAndTheCurrentDirectory) {
     CString temp;
     ASSERT_TRUE(GetTempFolderPath(temp));
     ASSERT_EQ(std::string(temp).back(), '\\');
-    const std::string work(MakeWorkFolder());
+    const WorkFolder made = MakeWorkFolder();
+    EXPECT_EQ(std::string(made.tempFolder), std::string(temp));
+    const std::string work(made.path);
     ASSERT_EQ(work.size(), std::string(temp).size() + 36);
     EXPECT_EQ(work.substr(0, std::string(temp).size()), std::string(temp));
     EXPECT_EQ(CurrentDirectory(), work);
