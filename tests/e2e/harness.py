@@ -150,9 +150,10 @@ def run_launcher(exe, display, extra_env=None, cwd=None, timeout=120, box_captio
     `program` is the Wine path to start it by, when not its Unix path, and `args` its
     arguments; `box_caption` is the caption expected on a box (the executable's name without
     extension); `on_box(window_id)` may look at a box before it is closed; `at_exit()` runs the moment the launcher has ended
-    (processes it left running may keep its output open for longer). `temp` (a Wine path
-    without blanks) is the temporary folder to give the launcher: Wine takes a process's TEMP
-    from its Windows parent, so the launcher is then started through cmd.
+    (processes it left running may keep its output open for longer). `temp` is the temporary
+    folder to give the launcher (TMP and TEMP), a Wine path or any other text: Wine takes a
+    process's TEMP from its Windows parent, so the launcher is then started through cmd, which
+    reads the value from its environment, since Wine would quote it on cmd's command line.
     """
     exe = Path(exe)
     caption = box_caption or exe.stem
@@ -161,8 +162,9 @@ def run_launcher(exe, display, extra_env=None, cwd=None, timeout=120, box_captio
     started = time.monotonic()
     command = ["wine", program or str(exe), *args]
     if temp is not None:
-        command = ["wine", "cmd.exe", "/c", 'set TMP=%s&& set TEMP=%s&& start /wait "" %s'
-                   % (temp, temp, program or to_windows(exe))]
+        env["LAUNCHER_TEST_TEMP"] = temp
+        command = ["wine", "cmd.exe", "/c", "set TMP=%LAUNCHER_TEST_TEMP%&& set TEMP=%LAUNCHER_TEST_TEMP%&& "
+                   'start /wait "" ' + (program or to_windows(exe))]
     process = subprocess.Popen(command, cwd=str(cwd or exe.parent), env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                                errors="replace")

@@ -7,9 +7,9 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import (ARTIFACTS_DIR, PAYLOAD, PAYLOAD_NAMES, LauncherTestCase, base_env, find_window,
-                     folder_of_length, read_report, run_and_look_inside, run_launcher, to_unix,
-                     to_windows, work_folders)
+from harness import (ARTIFACTS_DIR, PAYLOAD, PAYLOAD_NAMES, WINEPREFIX, LauncherTestCase, base_env,
+                     find_window, folder_of_length, read_report, run_and_look_inside, run_launcher,
+                     to_unix, to_windows, work_folders)
 from unprivileged import UnprivilegedCase
 
 SATELLITE_WITHOUT_ENTRIES = Path(os.environ["SATELLITE_WITHOUT_ENTRIES"])
@@ -53,8 +53,9 @@ class StartDirectoryCase(LauncherTestCase):
         self.start = self.dir / "start"
         self.launcher = self.place_launcher(folder=self.start)
 
-    def run_with_temp(self, temp):
-        """Runs the launcher with `temp` (a Unix path) as its temporary folder; the exit status
+    def run_with_temp(self, temp, windows=None):
+        """Runs the launcher with `temp` (a Unix path) as its temporary folder, or with TMP and
+        TEMP set to `windows` when given (`temp` is then only looked at); the exit status
         is 0, nothing is started and nothing lands in the start directory on every such path.
         Gives the run and the work folders found in `temp` afterwards; `self.at_box` holds
         what the work folders held while the message box was up."""
@@ -62,11 +63,11 @@ class StartDirectoryCase(LauncherTestCase):
         self.at_box = {}
 
         def look(_window):
-            for folder in work_folders(temp):
+            for folder in work_folders(temp) if temp.is_dir() else []:
                 self.at_box[folder] = {p.name: p.read_bytes() for p in (temp / folder).iterdir()}
 
-        run = run_launcher(self.launcher, self.display, env, cwd=self.start, temp=to_windows(temp),
-                           on_box=look)
+        run = run_launcher(self.launcher, self.display, env, cwd=self.start,
+                           temp=windows or to_windows(temp), on_box=look)
         self.assertEqual(run.returncode, 0)
         self.assertFalse(report.exists(), "nothing started")
         self.assertFolderHolds(self.start, [self.launcher.name])
@@ -74,11 +75,14 @@ class StartDirectoryCase(LauncherTestCase):
 
 
 class NoWorkFolder:
-    """For temporary folders in which no work folder can be made: the run ends at once, silently."""
+    """For temporary folders in which no work folder can be made: the run says so at once, as
+    the first file's failure, and ends, having written nothing anywhere."""
 
-    def run_with_temp(self, temp):
-        run, folders = super().run_with_temp(temp)
-        self.assertEqual(run.messages, [], "no message")
+    def run_with_temp(self, temp, windows=None):
+        run, folders = super().run_with_temp(temp, windows)
+        self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
+        self.assertEqual(run.captions, [self.launcher.stem])
+        self.assertEqual(self.at_box, {}, "no work folder, not even while the box was up")
         self.assertEqual(folders, [])
         self.assertEqual(self.new_work_folders(), [])
 
@@ -100,6 +104,28 @@ class TemporaryFolderFaults(NoWorkFolder, StartDirectoryCase):
         Mount(self, temp, "ro,size=64k")
         self.run_with_temp(temp)
         self.assertFolderHolds(temp, [])
+
+    def test_named_by_no_folder_path(self):
+        # Under Wine, TMP naming a device (NUL, CON, or NUL in a folder) gives a device path
+        # (\\.\...) as the temporary folder, in which no folder can be made; a quoted path is taken
+        # as relative to the current directory, quotes and all, and is no valid name. A launcher
+        # that took the quotes off, or fell back to the start directory, would write into the
+        # folder named.
+        folder = self.dir / "quoted"
+        folder.mkdir()
+        self.assertFalse(os.path.lexists(WINEPREFIX / "dosdevices" / "r:"), "there is no drive R:")
+        cases = [
+            ("a device", "NUL"),
+            ("the console", "CON"),
+            ("a device in a folder", to_windows(folder) + "\\NUL"),
+            ("a missing drive", "R:\\Temp"),
+            ("a quoted path", '"%s"' % to_windows(folder)),
+            ("a quoted path with its backslash", '"%s\\"' % to_windows(folder)),
+        ]
+        for label, value in cases:
+            with self.subTest(label, tmp=value):
+                self.run_with_temp(folder, windows=value)
+                self.assertFolderHolds(folder, [])
 
 
 class TemporaryFolderPermissions(NoWorkFolder, StartDirectoryCase, UnprivilegedCase):
@@ -141,12 +167,14 @@ class DeepTemporaryFolder(StartDirectoryCase):
     def test_work_folder_too_deep_to_be_entered_is_removed_again(self):
         # Under Wine a folder can be created where its path (the temporary folder's and 36
         # characters) is too long to be made the current directory: from a temporary folder of
-        # 225 characters on, its backslash included. Such a run ends silently, leaving nothing.
+        # 225 characters on, its backslash included. Such a run says it could not write the
+        # first file, and leaves nothing.
         for temp_length in (225, 240):
             with self.subTest(temp_length=temp_length):
                 temp = folder_of_length(self.dir, temp_length - 1)
                 run, folders = self.run_with_temp(temp)
-                self.assertEqual(run.messages, [])
+                self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
+                self.assertEqual(run.captions, [self.launcher.stem])
                 self.assertEqual(folders, [], "the folder it made is gone again")
                 self.assertFolderHolds(temp, [])
 

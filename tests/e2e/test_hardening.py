@@ -41,17 +41,23 @@ class ExactPaths(LauncherTestCase):
     "Temp L": other folders, which here exist and hold a launcher of their own."""
 
     def test_launcher_folder_is_never_its_best_fit_neighbour(self):
-        exact = self.place_launcher(folder=self.dir / "\u0141aunch")
-        neighbour = self.place_launcher(folder=self.dir / "Launch")
-        env, report = self.probe_env()
-        env.update(CODE_PAGE_1252)
-        run = run_launcher(exact, self.display, env)
-        self.assertEqual((run.returncode, run.messages), (0, []))
-        command_line = read_report(report)["command_line"]
-        launcher_folder = command_line.split(" ", 1)[1]
-        self.assertNotEqual(launcher_folder, to_windows(neighbour.parent) + "\\")
-        self.assertEqual(to_unix_path(launcher_folder, env), exact.parent, launcher_folder)
-        self.assertEqual(self.new_work_folders(), [])
+        # The launcher runs from its short path; below the folder that the code page cannot
+        # hold, the folders on the way take their short forms too ("Downloads" is "DOWN~NTG").
+        cases = [("\u0141aunch", "Launch"), ("\u0141ukasz/Downloads", "Lukasz/Downloads")]
+        for folder, neighbour_folder in cases:
+            with self.subTest(folder=folder):
+                exact = self.place_launcher(folder=self.dir / folder)
+                neighbour = self.place_launcher(folder=self.dir / neighbour_folder)
+                env, report = self.probe_env()
+                env.update(CODE_PAGE_1252)
+                run = run_launcher(exact, self.display, env)
+                self.assertEqual((run.returncode, run.messages), (0, []))
+                command_line = read_report(report)["command_line"]
+                launcher_folder = command_line.split(" ", 1)[1]
+                self.assertNotEqual(launcher_folder, to_windows(neighbour.parent) + "\\")
+                self.assertTrue(launcher_folder.endswith("\\"), launcher_folder)
+                self.assertEqual(to_unix_path(launcher_folder, env), exact.parent, launcher_folder)
+                self.assertEqual(self.new_work_folders(), [])
 
     def test_work_folder_is_never_made_in_the_best_fit_neighbour(self):
         exact = self.dir / "Temp \u0141"

@@ -32,9 +32,9 @@ class LauncherFolder(LauncherTestCase):
         command_line, work = self.run_from(launcher, program_argument="Q:\\QuorvanePortable.exe")
         self.assertEqual(command_line, work + "\\Quorvane.exe Q:\\")
 
-    def test_launcher_path_of_260_characters_ends_the_start_silently(self):
+    def test_launcher_path_of_260_characters_says_it_cannot_start(self):
         name = "QuorvanePortable.exe"
-        for length, runs in ((259, True), (260, False)):
+        for length, runs in ((259, True), (260, False), (270, False)):
             with self.subTest(launcher_path_length=length):
                 folder = folder_of_length(self.dir, length - 1 - len(name))
                 launcher = self.place_launcher(name, folder)
@@ -42,8 +42,12 @@ class LauncherFolder(LauncherTestCase):
                 env, report = self.probe_env()
                 run = run_launcher(launcher, self.display, env)
                 self.assertEqual(run.returncode, 0)
-                self.assertEqual(run.messages, [])
+                messages = [] if runs else ["Failed to start Quorvane.exe"]
+                self.assertEqual(run.messages, messages)
+                # The caption is the file name, even where the path is too long to be used.
+                self.assertEqual(run.captions, ["QuorvanePortable"] * len(messages))
                 self.assertEqual(report.exists(), runs)
+                self.assertFolderHolds(folder, [name])
                 self.assertEqual(self.new_work_folders(), [])
 
     def test_double_byte_character_with_a_backslash_trail_byte(self):
