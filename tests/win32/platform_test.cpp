@@ -15,6 +15,7 @@
 #include "executable_path.h"
 #include "file_system.h"
 #include "main_program_run.h"
+#include "os_file.h"
 #include "path_limits.h"
 #include "payload_paths.h"
 #include "scratch_folder.h"
@@ -324,9 +325,13 @@ TEST(ExclusiveFolderTest, AnotherProcesssCurrentDirectoryIsRefusedUntilItEnds) {
     }
     UniqueFile hold = OpenFolderExclusively(folder.c_str());
     ASSERT_TRUE(hold.is_valid());
-    // While it is held, nobody can enter it, and the files in it can still go.
+    // While it is held, nobody can enter it or search it, and the files in it can still be
+    // asked about one by one, and go.
     ScratchFolder::WriteFile("left\\Quorvane.exe", "MZ");
     EXPECT_FALSE(SetCurrentFolder(folder.c_str()));
+    EXPECT_FALSE(SearchFinds((folder + "\\Quorvane.exe").c_str()));
+    EXPECT_TRUE(EntryExists((folder + "\\Quorvane.exe").c_str()));
+    EXPECT_FALSE(EntryExists((folder + "\\ssleay32.dll").c_str()));
     EXPECT_TRUE(DeleteNamedFile((folder + "\\Quorvane.exe").c_str()));
     hold.reset();
     EXPECT_TRUE(RemoveFolder(folder.c_str()));
