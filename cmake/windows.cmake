@@ -123,7 +123,9 @@ include(cmake/launcher.cmake)
 if(NOT LAUNCHER_MAIN_PROGRAM STREQUAL "")
     check_payload_size()
 endif()
-check_face_settings()
+if(NOT LAUNCHER_PRODUCT_NAME STREQUAL "" OR NOT LAUNCHER_PRODUCT_VERSION STREQUAL "")
+    check_face_settings()
+endif()
 check_language_name("${LAUNCHER_LANGUAGE_NAME}" "${LAUNCHER_CODE_PAGE}")
 # The same for a main program or icon of the publisher's that cannot give the launcher a face
 # (the demo program is built later, and is ours).

@@ -33,7 +33,7 @@ VOS_NT_WINDOWS32 = 0x00040004
 VFT_APP = 1
 DEFAULT_TABLE = "040904b0"  # U.S. English, Unicode
 
-RT_RESOURCE_DIRECTORY_SLOT = 2
+RESOURCE_TABLE_SLOT = 2
 CERTIFICATE_TABLE_SLOT = 4
 # Far more resources than any program carries. Each directory is read once, so together with
 # this the walk ends soon on any file, however its directories point at each other.
@@ -103,9 +103,9 @@ def read_resources(data):
         if size and offset + size > len(data):
             raise PEError("truncated: the file ends inside its certificate table (it needs %d bytes, the file has %d)"
                           % (offset + size, len(data)))
-    if count <= RT_RESOURCE_DIRECTORY_SLOT:
+    if count <= RESOURCE_TABLE_SLOT:
         return []
-    rva, size = _unpack("<II", data, directories + 8 * RT_RESOURCE_DIRECTORY_SLOT, "optional header")
+    rva, size = _unpack("<II", data, directories + 8 * RESOURCE_TABLE_SLOT, "optional header")
     if rva == 0 or size == 0:
         return []
 
@@ -121,15 +121,17 @@ def read_resources(data):
     base = file_offset(rva, 16)
     view = memoryview(data)
     read = set()
+    total = 0
 
     def entries(offset):
+        nonlocal total
         # A directory reached twice would be walked again below every entry that reaches it.
         if offset in read:
             raise PEError("damaged: a resource directory is reached twice")
         read.add(offset)
         named, numbered = _unpack("<12xHH", data, base + offset, "resource directory")
-        entries.total += named + numbered
-        if entries.total > MAX_RESOURCE_ENTRIES:
+        total += named + numbered
+        if total > MAX_RESOURCE_ENTRIES:
             raise PEError("damaged: more than %d resource directory entries" % MAX_RESOURCE_ENTRIES)
         for i in range(named + numbered):
             name, target = _unpack("<II", data, base + offset + 16 + 8 * i, "resource directory")
@@ -140,7 +142,6 @@ def read_resources(data):
                     raise PEError("truncated: the file ends inside its resource names")
                 name = bytes(data[start:start + 2 * length]).decode("utf-16-le", "replace")
             yield name, target
-    entries.total = 0
 
     found = []
     for type_, names in entries(0):
@@ -176,21 +177,26 @@ def first_icon_group(resources):
         raise PEError("damaged: a short icon group")
     (count,) = struct.unpack_from("<H", data, 4)
     images = []
+    named = set()
     for i in range(count):
         if 6 + 14 * (i + 1) > len(data):
             raise PEError("damaged: a short icon group")
         entry = data[6 + 14 * i:6 + 14 * i + 12]
         (image_id,) = struct.unpack_from("<H", data, 6 + 14 * i + 12)
+        # Each image once: the icon made of the group is then never larger than the file.
+        if image_id in named:
+            raise PEError("damaged: an icon group names image %d twice" % image_id)
+        named.add(image_id)
         if image_id in icons:
             images.append((entry[:8], icons[image_id]))
     if not images:
         return None
-    out = struct.pack("<HHH", 0, 1, len(images))
+    heads = [struct.pack("<HHH", 0, 1, len(images))]
     offset = 6 + 16 * len(images)
     for head, image in images:
-        out += head + struct.pack("<II", len(image), offset)
+        heads.append(head + struct.pack("<II", len(image), offset))
         offset += len(image)
-    return out + b"".join(image for _, image in images)
+    return b"".join(heads) + b"".join(image for _, image in images)
 
 
 def _nodes(data, start, end):
@@ -220,7 +226,8 @@ def read_version(resources):
     found = [r for r in resources if r.type == RT_VERSION]
     if not found:
         return None
-    data = bytes(found[0].data)
+    # Its length is a 16-bit count: nothing beyond that belongs to it.
+    data = bytes(found[0].data[:0xFFFF])
     root = next(_nodes(data, 0, len(data)), None)
     if root is None or root[0] != "VS_VERSION_INFO":
         return None
@@ -358,14 +365,14 @@ def read_main_program(path):
 def make_face(args):
     try:
         resources = read_main_program(args.main_program)
+        icon = first_icon_group(resources)
     except PEError:
         # Only a launcher variant of the tests or the benchmark gets here (their "main
         # programs" are not programs); the configured one was checked at configure time.
-        resources = []
+        resources, icon = [], None
     if args.icon:
         shutil.copyfile(args.icon, args.icon_output)
     else:
-        icon = first_icon_group(resources)
         if icon is None:
             shutil.copyfile(args.fallback_icon, args.icon_output)
         else:

@@ -202,6 +202,10 @@ class Refused(unittest.TestCase):
             # 48 KB: 2000**3 paths through three directories.
             ("shared-directories", crafted.pe(crafted.shared_directories(2000)), "reached twice"),
             ("too-many-entries", crafted.pe(crafted.many_entries(0x1FFFE)), "more than 65536"),
+            # 30000 entries for one image of 1 MB would make an icon of 30 GB.
+            ("image-named-twice", crafted.pe(crafted.resource_tree({
+                crafted.RT_GROUP_ICON: {1: {1033: crafted.icon_group(*[(32, 1)] * 30000)}},
+                crafted.RT_ICON: {1: {1033: bytes(1 << 20)}}})), "names image 1 twice"),
         ]
         drawn = (SOURCE_DIR / "payload" / "make_icon.py").read_bytes()
         for name, data, message in cases:
