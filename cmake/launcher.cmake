@@ -65,11 +65,14 @@ function(build_language_name_checker)
     set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources})
 endfunction()
 
+# The name goes to the tools in hexadecimal: any character of it (a semicolon, which CMake
+# takes for a list separator, too) then reaches them as it is.
 function(check_language_name name code_page)
     build_language_name_checker()
+    string(HEX "${name}" name_hex)
     execute_process(
         COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_WRITE_LANGUAGE_NAME} --check
-                --name "${name}" --code-page "${code_page}" --checker ${LAUNCHER_NAME_CHECKER}
+                --name-hex "${name_hex}" --code-page "${code_page}" --checker ${LAUNCHER_NAME_CHECKER}
         RESULT_VARIABLE ok ERROR_VARIABLE error)
     if(NOT ok EQUAL 0)
         string(STRIP "${error}" error)
@@ -78,7 +81,9 @@ function(check_language_name name code_page)
 endfunction()
 
 # Stops the configure step when `file` (the value of `variable`) cannot give the launcher its
-# face: a main program that is no PE file or is cut short, or an icon that is no .ico file.
+# face: a main program that is no PE file or is cut short, or an icon that is no .ico file or
+# whose images do not lie inside it. What the face takes instead of a part of the main program
+# (its version strings, when they do not fit) is said on the configure output.
 function(check_face_input variable file)
     set(options)
     if(variable STREQUAL "LAUNCHER_ICON")
@@ -86,10 +91,52 @@ function(check_face_input variable file)
     endif()
     execute_process(
         COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_PE_RESOURCES} check ${options} "${file}"
-        RESULT_VARIABLE ok ERROR_VARIABLE error)
+        RESULT_VARIABLE ok OUTPUT_VARIABLE note ERROR_VARIABLE error)
     if(NOT ok EQUAL 0)
         string(STRIP "${error}" error)
         message(FATAL_ERROR "${variable}: ${file}: ${error}")
+    endif()
+    string(STRIP "${note}" note)
+    if(note)
+        message(WARNING "${variable}: ${file}: ${note}")
+    endif()
+endfunction()
+
+# The product name and version that the publisher sets: no control character, and short
+# enough for the version resource.
+function(check_face_settings)
+    string(HEX "${LAUNCHER_PRODUCT_NAME}" name_hex)
+    string(HEX "${LAUNCHER_PRODUCT_VERSION}" version_hex)
+    execute_process(
+        COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_PE_RESOURCES} check-settings
+                --product-name-hex=${name_hex} --product-version-hex=${version_hex}
+        RESULT_VARIABLE ok ERROR_VARIABLE error)
+    if(NOT ok EQUAL 0)
+        string(STRIP "${error}" error)
+        message(FATAL_ERROR "${error}")
+    endif()
+endfunction()
+
+# The largest payload a launcher can carry. The whole executable is mapped as one image into
+# the 2 GB of a 32-bit process: Windows documents 2 GB as the largest image, and under Wine 8
+# launchers with payloads of more than about 2,083,000,000 bytes no longer start reliably (see
+# the README). The launcher's own memory and libraries are left room below that.
+set(LAUNCHER_MAX_PAYLOAD_BYTES 2000000000)
+
+# Stops the configure step for a payload larger than a launcher can carry, with the sizes.
+function(check_payload_size)
+    set(total 0)
+    set(sizes)
+    foreach(input LAUNCHER_MAIN_PROGRAM LAUNCHER_LIBEAY LAUNCHER_SSLEAY LAUNCHER_LANGUAGE_FILE)
+        file(SIZE "${${input}_RESOLVED}" size)
+        math(EXPR total "${total} + ${size}")
+        list(APPEND sizes "${input} ${size}")
+    endforeach()
+    if(total GREATER LAUNCHER_MAX_PAYLOAD_BYTES)
+        list(JOIN sizes ", " sizes)
+        message(FATAL_ERROR "LAUNCHER_MAIN_PROGRAM: ${LAUNCHER_MAIN_PROGRAM_RESOLVED}: the payload takes ${total} bytes "
+                            "(${sizes}), more than the ${LAUNCHER_MAX_PAYLOAD_BYTES} bytes that a launcher can carry "
+                            "and still be started")
     endif()
 endfunction()
 
@@ -109,16 +156,19 @@ function(add_payload_resources target rc_file)
     endforeach()
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.payload)
     set(LAUNCHER_LANGUAGE_NAME_FILE ${dir}/language_name.bin)
+    string(HEX "${P_LANGUAGE_NAME}" name_hex)
     add_custom_command(
         OUTPUT ${LAUNCHER_LANGUAGE_NAME_FILE}
         COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_WRITE_LANGUAGE_NAME}
-                --name "${P_LANGUAGE_NAME}" --code-page "${P_CODE_PAGE}"
+                --name-hex "${name_hex}" --code-page "${P_CODE_PAGE}"
                 --output ${LAUNCHER_LANGUAGE_NAME_FILE}
         DEPENDS ${LAUNCHER_WRITE_LANGUAGE_NAME}
         COMMENT "Writing the language name entry of ${target}"
         VERBATIM)
     set(LAUNCHER_FACE_ICON ${dir}/face.ico)
     set(LAUNCHER_FACE_VERSION ${dir}/version.bin)
+    string(HEX "${LAUNCHER_PRODUCT_NAME}" product_name_hex)
+    string(HEX "${LAUNCHER_PRODUCT_VERSION}" product_version_hex)
     set(face_inputs ${LAUNCHER_PE_RESOURCES} ${P_MAIN_PROGRAM} ${LAUNCHER_ICON_FILE} ${LAUNCHER_FACE_SETTINGS})
     if(LAUNCHER_ICON_RESOLVED)
         list(APPEND face_inputs ${LAUNCHER_ICON_RESOLVED})
@@ -131,8 +181,8 @@ function(add_payload_resources target rc_file)
                 --project-version ${PROJECT_VERSION}
                 --fallback-icon ${LAUNCHER_ICON_FILE}
                 "--icon=${LAUNCHER_ICON_RESOLVED}"
-                "--product-name=${LAUNCHER_PRODUCT_NAME}"
-                "--product-version=${LAUNCHER_PRODUCT_VERSION}"
+                --product-name-hex=${product_name_hex}
+                --product-version-hex=${product_version_hex}
                 --icon-output ${LAUNCHER_FACE_ICON}
                 --version-output ${LAUNCHER_FACE_VERSION}
         DEPENDS ${face_inputs}

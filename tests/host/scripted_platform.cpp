@@ -463,6 +463,10 @@ bool IsLeadByte(unsigned char byte) {
     return Current().leadBytes.count(byte) != 0;
 }
 
+bool IsSuperscriptDigit(const char* text, int bytes) {
+    return Current().superscriptDigits.count(std::string(text, bytes)) != 0;
+}
+
 // --- pause.h ---
 
 void Pause(unsigned milliseconds) {

@@ -73,6 +73,8 @@ public:
     std::wstring moduleWidePath;  // as the system gives it; empty: modulePath's bytes, widened
     std::string systemFolder = "C:\\Windows\\system32";
     std::set<unsigned char> leadBytes;
+    // The code page's superscript one, two and three; code page 1252's unless a test says otherwise.
+    std::set<std::string> superscriptDigits = {"\xb9", "\xb2", "\xb3"};
     std::string uuidText = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
     // --- scripted failures ---

@@ -11,6 +11,7 @@
 #include "afx_file.h"
 #include "child_process.h"
 #include "clean_up.h"
+#include "code_page.h"
 #include "entry_extraction.h"
 #include "executable_path.h"
 #include "file_system.h"
@@ -175,6 +176,19 @@ TEST(WorkFolderTest, IsANewFolderInTheTemporaryFolderAndTheCurrentDirectory) {
     EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
     SetCurrentDirectoryA(start.c_str());
     EXPECT_TRUE(RemoveFolder(work.c_str()));
+}
+
+// The system's own conversion decides; in code page 1252 the superscripts are single bytes.
+TEST(SuperscriptDigitTest, AreTheCodePagesOneTwoAndThreeAlone) {
+    if (GetACP() != 1252) GTEST_SKIP() << "code page " << GetACP();
+    const struct {
+        const char* text;
+        bool superscript;
+    } cases[] = {{"\xb9", true}, {"\xb2", true}, {"\xb3", true}, {"1", false}, {"\xb4", false},
+                 {"\xb9\xb9", false}, {"\xb2" "x", false}};
+    for (const auto& row : cases) {
+        EXPECT_EQ(IsSuperscriptDigit(row.text, static_cast<int>(strlen(row.text))), row.superscript) << row.text;
+    }
 }
 
 TEST(LauncherFolderTest, IsTheExecutablesFolderWithItsBackslash) {
