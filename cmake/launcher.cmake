@@ -7,7 +7,7 @@
 # time can be tried.
 #
 # Face: each launcher shows its own main program's first icon group and version strings, read
-# at build time (the demo program is built then) by payload/pe_resources.py; LAUNCHER_ICON,
+# at build time (the demo program is built then) by tools/pe_resources.py; LAUNCHER_ICON,
 # LAUNCHER_PRODUCT_NAME and LAUNCHER_PRODUCT_VERSION override them for every launcher. A main
 # program that is no PE file, or a truncated one, gives the drawn icon and our own strings:
 # the tests and the benchmark package such files on purpose. The configured main program is
@@ -15,20 +15,20 @@
 # the configure step with a message rather than giving an anonymous launcher.
 #
 # Signing: with LAUNCHER_SIGN_CERT and LAUNCHER_SIGN_KEY set, every launcher is signed as its
-# last build step, after the resource alignment (payload/sign.py).
+# last build step, after the resource alignment (tools/sign.py).
 
-set(LAUNCHER_WRITE_LANGUAGE_NAME ${CMAKE_SOURCE_DIR}/payload/write_language_name.py)
+set(LAUNCHER_WRITE_LANGUAGE_NAME ${CMAKE_SOURCE_DIR}/tools/write_language_name.py)
 set(LAUNCHER_ICON_FILE ${CMAKE_BINARY_DIR}/payload/launcher.ico)
 add_custom_command(
     OUTPUT ${LAUNCHER_ICON_FILE}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/payload/make_icon.py ${LAUNCHER_ICON_FILE}
-    DEPENDS ${CMAKE_SOURCE_DIR}/payload/make_icon.py
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make_icon.py ${LAUNCHER_ICON_FILE}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_icon.py
     COMMENT "Drawing the launcher icon"
     VERBATIM)
 add_custom_target(launcher_icon DEPENDS ${LAUNCHER_ICON_FILE})
-set(LAUNCHER_PE_RESOURCES ${CMAKE_SOURCE_DIR}/payload/pe_resources.py)
+set(LAUNCHER_PE_RESOURCES ${CMAKE_SOURCE_DIR}/tools/pe_resources.py)
 set(LAUNCHER_MANIFEST_FILE ${CMAKE_SOURCE_DIR}/payload/launcher.manifest)
-set(LAUNCHER_SIGN ${CMAKE_SOURCE_DIR}/payload/sign.py)
+set(LAUNCHER_SIGN ${CMAKE_SOURCE_DIR}/tools/sign.py)
 
 # The face and signing settings, in files that change only when a setting does: the steps that
 # use them depend on them, so that a new setting redoes them.
@@ -50,7 +50,7 @@ find_program(LAUNCHER_HOST_CXX NAMES g++ c++ REQUIRED)
 set(LAUNCHER_NAME_CHECKER ${CMAKE_BINARY_DIR}/host-tools/check_language_name)
 function(build_language_name_checker)
     set(sources
-        ${CMAKE_SOURCE_DIR}/payload/check_language_name.cpp
+        ${CMAKE_SOURCE_DIR}/tools/check_language_name.cpp
         ${CMAKE_SOURCE_DIR}/launcher/language_name.cpp
         ${CMAKE_SOURCE_DIR}/launcher/packaged_files.cpp)
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/host-tools)
@@ -228,7 +228,7 @@ function(add_launcher target)
     add_dependencies(${target} launcher_icon ${DEMO_PAYLOAD_TARGETS} ${L_DEPENDS})
     # The payload is then mapped from the file rather than copied into memory (see the script).
     add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/payload/align_resources.py $<TARGET_FILE:${target}>
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/align_resources.py $<TARGET_FILE:${target}>
         VERBATIM)
     # Signing comes last: it appends the signature, and any later change would break it. The
     # password and the signing time come from the build's environment (see sign.py).

@@ -17,10 +17,10 @@ import crafted
 SOURCE_DIR = Path(os.environ["LAUNCHER_SOURCE_DIR"])
 BUILT_LAUNCHER = Path(os.environ["LAUNCHER_EXE"])
 TOOLCHAIN = SOURCE_DIR / "cmake" / "toolchain-mingw-i686.cmake"
-WRITE_LANGUAGE_NAME = SOURCE_DIR / "payload" / "write_language_name.py"
-SIGN = SOURCE_DIR / "payload" / "sign.py"
+WRITE_LANGUAGE_NAME = SOURCE_DIR / "tools" / "write_language_name.py"
+SIGN = SOURCE_DIR / "tools" / "sign.py"
 SIGN_PASSWORD = "throwaway password"
-sys.path.insert(0, str(SOURCE_DIR / "payload"))
+sys.path.insert(0, str(SOURCE_DIR / "tools"))
 import pe_resources  # noqa: E402
 
 

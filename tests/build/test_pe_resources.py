@@ -1,4 +1,4 @@
-"""payload/pe_resources.py on PE files made by the cross toolchain: what it reads of their icons
+"""tools/pe_resources.py on PE files made by the cross toolchain: what it reads of their icons
 and version resources, the launcher face it makes of them, and the files it refuses."""
 import os
 import shutil
@@ -10,7 +10,7 @@ import unittest
 from pathlib import Path
 
 SOURCE_DIR = Path(os.environ["LAUNCHER_SOURCE_DIR"])
-PE_RESOURCES = SOURCE_DIR / "payload" / "pe_resources.py"
+PE_RESOURCES = SOURCE_DIR / "tools" / "pe_resources.py"
 CC = os.environ["LAUNCHER_C_COMPILER"]
 RC = os.environ["LAUNCHER_RC_COMPILER"]
 sys.path.insert(0, str(PE_RESOURCES.parent))
@@ -123,7 +123,7 @@ def run_face(main_program, folder, *options):
     icon, version = folder / "face.ico", folder / "version.bin"
     subprocess.run([sys.executable, str(PE_RESOURCES), "face", "--main-program", str(main_program),
                     "--launcher-name", "Shown.exe", "--project-version", "1.0.0",
-                    "--fallback-icon", str(SOURCE_DIR / "payload" / "make_icon.py"),
+                    "--fallback-icon", str(SOURCE_DIR / "tools" / "make_icon.py"),
                     "--icon-output", str(icon), "--version-output", str(version), *options], check=True)
     read = pe_resources.read_version([pe_resources.Resource(16, 1, 0, version.read_bytes())])
     return icon.read_bytes(), read
@@ -142,7 +142,7 @@ class Face(unittest.TestCase):
 
     def test_each_fixture_gives_its_first_icon_group_and_its_product_strings(self):
         # The "fallback icon" is a file the face must copy as it is; any file shows that.
-        drawn = (SOURCE_DIR / "payload" / "make_icon.py").read_bytes()
+        drawn = (SOURCE_DIR / "tools" / "make_icon.py").read_bytes()
         for name, (_, icon, strings) in FIXTURES.items():
             with self.subTest(fixture=name):
                 self.assertEqual(check(FIXTURE_FILES.files[name]).returncode, 0)
@@ -181,7 +181,7 @@ class Refused(unittest.TestCase):
             ("cut-in-resources", whole[:whole.index(b"C16C16") + 4], "truncated"),
             ("no-pe-signature", whole[:0x80] + b"XX" + whole[0x82:], "not a PE file"),
         ]
-        drawn = (SOURCE_DIR / "payload" / "make_icon.py").read_bytes()
+        drawn = (SOURCE_DIR / "tools" / "make_icon.py").read_bytes()
         for name, data, message in cases:
             with self.subTest(case=name):
                 path = self.dir / (name + ".exe")
@@ -207,7 +207,7 @@ class Refused(unittest.TestCase):
                 crafted.RT_GROUP_ICON: {1: {1033: crafted.icon_group(*[(32, 1)] * 30000)}},
                 crafted.RT_ICON: {1: {1033: bytes(1 << 20)}}})), "names image 1 twice"),
         ]
-        drawn = (SOURCE_DIR / "payload" / "make_icon.py").read_bytes()
+        drawn = (SOURCE_DIR / "tools" / "make_icon.py").read_bytes()
         for name, data, message in cases:
             with self.subTest(case=name):
                 path = self.dir / (name + ".exe")
@@ -238,7 +238,7 @@ class EmptyImages(unittest.TestCase):
             ("one-empty", {1: {1033: b""}, 2: {1033: image}}, ico((32, 32, image))),
             ("all-empty", {1: {1033: b""}, 2: {1033: b""}}, None),
         ]
-        drawn = (SOURCE_DIR / "payload" / "make_icon.py").read_bytes()
+        drawn = (SOURCE_DIR / "tools" / "make_icon.py").read_bytes()
         with tempfile.TemporaryDirectory(prefix="empty-images-") as folder:
             for name, icons, expected in cases:
                 with self.subTest(case=name):
