@@ -54,8 +54,13 @@ function(build_language_name_checker)
         ${CMAKE_SOURCE_DIR}/launcher/language_name.cpp
         ${CMAKE_SOURCE_DIR}/launcher/packaged_files.cpp)
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/host-tools)
+    # Not a target of this build, so the presets' warnings-as-errors reach it through this.
+    set(warnings_as_errors "")
+    if(CMAKE_COMPILE_WARNING_AS_ERROR)
+        set(warnings_as_errors -Werror)
+    endif()
     execute_process(
-        COMMAND ${LAUNCHER_HOST_CXX} -std=c++17 -Wall -Wextra -Werror
+        COMMAND ${LAUNCHER_HOST_CXX} -std=c++17 -Wall -Wextra ${warnings_as_errors}
                 -I${CMAKE_SOURCE_DIR}/launcher -I${CMAKE_SOURCE_DIR}/platform -I${CMAKE_SOURCE_DIR}/payload
                 ${sources} -o ${LAUNCHER_NAME_CHECKER}
         RESULT_VARIABLE ok ERROR_VARIABLE error)
