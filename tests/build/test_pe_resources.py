@@ -181,17 +181,7 @@ class Refused(unittest.TestCase):
             ("cut-in-resources", whole[:whole.index(b"C16C16") + 4], "truncated"),
             ("no-pe-signature", whole[:0x80] + b"XX" + whole[0x82:], "not a PE file"),
         ]
-        drawn = (SOURCE_DIR / "tools" / "make_icon.py").read_bytes()
-        for name, data, message in cases:
-            with self.subTest(case=name):
-                path = self.dir / (name + ".exe")
-                path.write_bytes(data)
-                done = check(path)
-                self.assertNotEqual(done.returncode, 0)
-                self.assertIn(message, done.stderr)
-                # A launcher variant packaging such a file still builds, with our own face.
-                icon, version = run_face(path, self.dir)
-                self.assertEqual((icon, version.strings), (drawn, OURS))
+        self.assertRefusedWithTheDrawnFace(cases)
 
     def test_crafted_files_are_refused_at_once_and_give_the_drawn_face(self):
         whole = FIXTURE_FILES.files["groups-and-languages"].read_bytes()
@@ -207,6 +197,11 @@ class Refused(unittest.TestCase):
                 crafted.RT_GROUP_ICON: {1: {1033: crafted.icon_group(*[(32, 1)] * 30000)}},
                 crafted.RT_ICON: {1: {1033: bytes(1 << 20)}}})), "names image 1 twice"),
         ]
+        self.assertRefusedWithTheDrawnFace(cases)
+
+    def assertRefusedWithTheDrawnFace(self, cases):
+        """Each (name, bytes, message) is refused by the check with that message and no
+        traceback, and a launcher variant packaging it still builds, with our own face."""
         drawn = (SOURCE_DIR / "tools" / "make_icon.py").read_bytes()
         for name, data, message in cases:
             with self.subTest(case=name):
