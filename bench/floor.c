@@ -9,21 +9,21 @@
 #include <objbase.h>
 #include <rpc.h>
 
+#include "payload_ids.h"
+
 /* Longer than any path the ANSI calls below accept. */
 #define PATH_CAPACITY 1024
 
-enum { ENTRY_LANGUAGE_FILE = 129, ENTRY_LIBEAY, ENTRY_SSLEAY, ENTRY_MAIN_PROGRAM,
-       ENTRY_LANGUAGE_NAME = 134 };
 
 /* What is written, in the launcher's order; the language file's name comes from its entry. */
 static const struct {
     WORD id;
     const char *name;
 } entries[] = {
-    {ENTRY_SSLEAY, "ssleay32.dll"},
-    {ENTRY_LIBEAY, "libeay32.dll"},
-    {ENTRY_MAIN_PROGRAM, "Quorvane.exe"},
-    {ENTRY_LANGUAGE_FILE, NULL},
+    {IDR_SSLEAY, "ssleay32.dll"},
+    {IDR_LIBEAY, "libeay32.dll"},
+    {IDR_MAIN_PROGRAM, "Quorvane.exe"},
+    {IDR_LANGUAGE_FILE, NULL},
 };
 #define ENTRY_COUNT (sizeof entries / sizeof entries[0])
 
@@ -148,7 +148,7 @@ static BOOL write_entry(unsigned int index)
 /* The language file's name: the entry's text, NUL included. */
 static const char *language_name(void)
 {
-    HRSRC found = FindResourceA(NULL, MAKEINTRESOURCEA(ENTRY_LANGUAGE_NAME), "BIN");
+    HRSRC found = FindResourceA(NULL, MAKEINTRESOURCEA(IDR_LANGUAGE_NAME), "BIN");
     DWORD size = found ? SizeofResource(NULL, found) : 0;
     const char *text = found ? LockResource(LoadResource(NULL, found)) : NULL;
     return text != NULL && size > 1 && text[size - 1] == '\0' ? text : NULL;

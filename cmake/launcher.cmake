@@ -1,5 +1,5 @@
 # add_launcher(<target> [MAIN_PROGRAM f] [LIBEAY f] [SSLEAY f] [LANGUAGE_FILE f]
-#              [LANGUAGE_NAME n] [CODE_PAGE cp] [WITHOUT entry-ids...] [DEPENDS targets...])
+#              [LANGUAGE_NAME n] [CODE_PAGE cp] [WITHOUT entry-names...] [DEPENDS targets...])
 # Builds one launcher executable that carries the given payload; each input left out is the
 # configured payload's (LAUNCHER_*). The tests build variants of the launcher with other
 # payloads through the same function: WITHOUT leaves store entries out, as an edited store
@@ -198,13 +198,12 @@ function(add_payload_resources target rc_file)
     set(LAUNCHER_SSLEAY_RESOLVED ${P_SSLEAY})
     set(LAUNCHER_LANGUAGE_FILE_RESOLVED ${P_LANGUAGE_FILE})
     set(LAUNCHER_BIN_ENTRIES "")
-    foreach(entry "129;IDR_LANGUAGE_FILE;${P_LANGUAGE_FILE}" "130;IDR_LIBEAY;${P_LIBEAY}"
-                  "131;IDR_SSLEAY;${P_SSLEAY}" "132;IDR_MAIN_PROGRAM;${P_MAIN_PROGRAM}"
-                  "134;IDR_LANGUAGE_NAME;${LAUNCHER_LANGUAGE_NAME_FILE}")
-        list(GET entry 0 id)
-        list(GET entry 1 name)
-        list(GET entry 2 file)
-        if(NOT id IN_LIST P_WITHOUT)
+    # By name: the resource script takes the numbers from payload_ids.h, as the launcher does.
+    foreach(entry "IDR_LANGUAGE_FILE;${P_LANGUAGE_FILE}" "IDR_LIBEAY;${P_LIBEAY}" "IDR_SSLEAY;${P_SSLEAY}"
+                  "IDR_MAIN_PROGRAM;${P_MAIN_PROGRAM}" "IDR_LANGUAGE_NAME;${LAUNCHER_LANGUAGE_NAME_FILE}")
+        list(GET entry 0 name)
+        list(GET entry 1 file)
+        if(NOT name IN_LIST P_WITHOUT)
             string(APPEND LAUNCHER_BIN_ENTRIES "${name} BIN \"${file}\"\n")
         endif()
     endforeach()
