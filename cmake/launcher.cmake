@@ -193,10 +193,6 @@ function(add_payload_resources target rc_file)
         DEPENDS ${face_inputs}
         COMMENT "Taking the face of ${target} from its main program"
         VERBATIM)
-    set(LAUNCHER_MAIN_PROGRAM_RESOLVED ${P_MAIN_PROGRAM})
-    set(LAUNCHER_LIBEAY_RESOLVED ${P_LIBEAY})
-    set(LAUNCHER_SSLEAY_RESOLVED ${P_SSLEAY})
-    set(LAUNCHER_LANGUAGE_FILE_RESOLVED ${P_LANGUAGE_FILE})
     set(LAUNCHER_BIN_ENTRIES "")
     # By name: the resource script takes the numbers from payload_ids.h, as the launcher does.
     foreach(entry "IDR_LANGUAGE_FILE;${P_LANGUAGE_FILE}" "IDR_LIBEAY;${P_LIBEAY}" "IDR_SSLEAY;${P_SSLEAY}"
