@@ -10,29 +10,28 @@ in memory, and so every resource's address, stays as the linker made it.
 import struct
 import sys
 
+from pe_resources import PEError, pe_headers, pe_sections
+
 PAGE = 4096
 
 
 def align_resources(path):
     data = bytearray(open(path, "rb").read())
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    if data[pe:pe + 4] != b"PE\0\0":
-        raise SystemExit(f"{path}: not a PE file")
-    sections = struct.unpack_from("<H", data, pe + 6)[0]
-    optional_size = struct.unpack_from("<H", data, pe + 20)[0]
-    table = pe + 24 + optional_size
-    headers = [table + 40 * i for i in range(sections)]
-    resources = [h for h in headers if data[h:h + 8].rstrip(b"\0") == b".rsrc"]
+    try:
+        pe, _, _, _ = pe_headers(data)
+        sections = pe_sections(data)
+    except PEError as error:
+        raise SystemExit(f"{path}: {error}")
+    resources = [section for section in sections if section.name == ".rsrc"]
     if not resources:
         raise SystemExit(f"{path}: no resource section")
-    start = struct.unpack_from("<I", data, resources[0] + 20)[0]
+    start = resources[0].raw_pointer
     padding = -start % PAGE
     if padding == 0:
         return 0
-    for header in headers:
-        raw = struct.unpack_from("<I", data, header + 20)[0]
-        if raw >= start:
-            struct.pack_into("<I", data, header + 20, raw + padding)
+    for section in sections:
+        if section.raw_pointer >= start:
+            struct.pack_into("<I", data, section.header + 20, section.raw_pointer + padding)
     # A checksum, if the linker wrote one, no longer holds; Windows checks it only for drivers.
     struct.pack_into("<I", data, pe + 24 + 64, 0)
     data[start:start] = bytes(padding)

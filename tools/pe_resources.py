@@ -71,9 +71,18 @@ def _unpack(fmt, data, offset, what):
     return struct.unpack_from(fmt, data, offset)
 
 
-def read_resources(data):
-    """Every resource of a PE file, in the resource directory's order; their data are views
-    into `data`, not copies."""
+class Section(NamedTuple):
+    name: str
+    header: int  # the file offset of its section header
+    virtual_size: int
+    virtual_address: int
+    raw_size: int
+    raw_pointer: int
+
+
+def pe_headers(data):
+    """The file offsets of the PE header, its optional header and the section table, and the
+    number of sections."""
     if len(data) < 0x40 or data[:2] != b"MZ":
         raise PEError("not a PE file: no MZ header")
     (pe,) = _unpack("<I", data, 0x3C, "DOS header")
@@ -81,22 +90,34 @@ def read_resources(data):
         raise PEError("not a PE file: no PE signature" if pe + 4 <= len(data)
                       else "truncated: the file ends before its PE header")
     sections, optional_size = _unpack("<2xH12xH2x", data, pe + 4, "file header")
-    optional = pe + 24
+    return pe, pe + 24, pe + 24 + optional_size, sections
+
+
+def pe_sections(data):
+    """The sections of a PE file, each one's raw data within the file."""
+    _, _, table, count = pe_headers(data)
+    sections = []
+    for i in range(count):
+        name, *span = _unpack("<8sIIII", data, table + 40 * i, "section table")
+        section = Section(name.rstrip(b"\0").decode("latin-1"), table + 40 * i, *span)
+        # The loader maps every section's raw data: a file cut inside one can never start.
+        if section.raw_size and section.raw_pointer + section.raw_size > len(data):
+            raise PEError("truncated: the file ends inside its section %s (it needs %d bytes, the file has %d)"
+                          % (section.name, section.raw_pointer + section.raw_size, len(data)))
+        sections.append(section)
+    return sections
+
+
+def read_resources(data):
+    """Every resource of a PE file, in the resource directory's order; their data are views
+    into `data`, not copies."""
+    _, optional, _, _ = pe_headers(data)
     (magic,) = _unpack("<H", data, optional, "optional header")
     if magic not in (0x10B, 0x20B):
         raise PEError("not a PE file: unknown optional header 0x%X" % magic)
     directories = optional + (96 if magic == 0x10B else 112)
     (count,) = _unpack("<I", data, directories - 4, "optional header")
-    table = optional + optional_size
-    spans = []
-    for i in range(sections):
-        name, *span = _unpack("<8sIIII", data, table + 40 * i, "section table")
-        virtual_size, virtual_address, raw_size, raw_pointer = span
-        # The loader maps every section's raw data: a file cut inside one can never start.
-        if raw_size and raw_pointer + raw_size > len(data):
-            raise PEError("truncated: the file ends inside its section %s (it needs %d bytes, the file has %d)"
-                          % (name.rstrip(b"\0").decode("latin-1"), raw_pointer + raw_size, len(data)))
-        spans.append(span)
+    spans = [section[2:] for section in pe_sections(data)]
     if count > CERTIFICATE_TABLE_SLOT:
         # Its "address" is a file offset: the signature lies after the image.
         offset, size = _unpack("<II", data, directories + 8 * CERTIFICATE_TABLE_SLOT, "optional header")

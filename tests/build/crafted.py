@@ -8,13 +8,15 @@ RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
 
 
 def ico(*images, count=None):
-    """An .ico file of (size, data) images; `count` overrides the count in its header."""
+    """An .ico file of (size, data) or (size, bits, data) images (32 bits unless given); the
+    data need not be a real bitmap. `count` overrides the count in its header."""
+    images = [(image[0], 32, image[1]) if len(image) == 2 else image for image in images]
     out = struct.pack("<HHH", 0, 1, len(images) if count is None else count)
     offset = 6 + 16 * len(images)
-    for size, data in images:
-        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
+    for size, bits, data in images:
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, bits, len(data), offset)
         offset += len(data)
-    return out + b"".join(data for _, data in images)
+    return out + b"".join(data for _, _, data in images)
 
 
 def icon_group(*images):

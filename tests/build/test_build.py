@@ -44,9 +44,7 @@ def build_launcher(test, folder, *options, env=None):
 
 
 def resource_section_offset(exe):
-    headers = subprocess.run(["i686-w64-mingw32-objdump", "-h", str(exe)], capture_output=True, text=True,
-                             check=True).stdout
-    return int(re.search(r"\.rsrc\s+\S+\s+\S+\s+\S+\s+(\S+)", headers).group(1), 16)
+    return next(s.raw_pointer for s in pe_resources.pe_sections(Path(exe).read_bytes()) if s.name == ".rsrc")
 
 
 def copy_sources(target):

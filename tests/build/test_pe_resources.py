@@ -18,16 +18,7 @@ import crafted  # noqa: E402
 import pe_resources  # noqa: E402
 
 
-def ico(*images):
-    """An .ico file of (size, bits, data) images; the data need not be a real bitmap."""
-    out = struct.pack("<HHH", 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    for size, bits, data in images:
-        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, bits, len(data), offset)
-        offset += len(data)
-    return out + b"".join(data for _, _, data in images)
-
-
+ico = crafted.ico
 ICON_A = ico((16, 8, b"A16" * 20), (32, 32, b"A32" * 40))
 ICON_B = ico((48, 32, b"B48" * 30))
 ICON_C = ico((16, 4, b"C16" * 10), (256, 32, b"\x89PNG C256" * 5))

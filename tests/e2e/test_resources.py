@@ -4,12 +4,16 @@ import os
 import re
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 from harness import LAUNCHER, PAYLOAD
+
+sys.path.insert(0, str(Path(os.environ["LAUNCHER_SOURCE_DIR"]) / "tools"))
+import pe_resources  # noqa: E402
 
 INVALID_MAIN_PROGRAM_LAUNCHER = Path(os.environ["LAUNCHER_INVALID_MAIN_PROGRAM"])
 
@@ -84,9 +88,7 @@ class Executable(unittest.TestCase):
     def test_resource_section_starts_on_a_page_in_the_file(self):
         # Wine maps such a section from the file; any other it copies into private memory,
         # payload and all.
-        headers = subprocess.run(["i686-w64-mingw32-objdump", "-h", str(LAUNCHER)],
-                                 capture_output=True, text=True, check=True).stdout
-        offset = int(re.search(r"\.rsrc\s+\S+\s+\S+\s+\S+\s+(\S+)", headers).group(1), 16)
+        offset = next(s.raw_pointer for s in pe_resources.pe_sections(LAUNCHER.read_bytes()) if s.name == ".rsrc")
         self.assertEqual(offset % 4096, 0, hex(offset))
 
     def test_has_no_signature_when_the_build_signs_nothing(self):
