@@ -1,10 +1,23 @@
 """Crafted inputs for the build checks: PE files with a resource section of our choosing and
 .ico files, made byte by byte so that each shows one fault (no binaries are kept)."""
+import os
 import struct
+import subprocess
 
 SECTION_ADDRESS = 0x1000
 SECTION_OFFSET = 0x200
 RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
+
+
+def throwaway_signer(folder, password):
+    """A self-signed code-signing certificate valid for two days and its key, encrypted with
+    `password`, as PEM files in `folder`."""
+    cert, key = folder / "cert.pem", folder / "key.pem"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-sha256", "-days", "2",
+                    "-subj", "/CN=Throwaway Publisher", "-addext", "extendedKeyUsage=codeSigning",
+                    "-keyout", str(key), "-out", str(cert), "-passout", "env:LAUNCHER_SIGN_PASSWORD"],
+                   env=dict(os.environ, LAUNCHER_SIGN_PASSWORD=password), capture_output=True, check=True)
+    return cert, key
 
 
 def ico(*images, count=None):

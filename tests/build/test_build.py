@@ -287,12 +287,8 @@ class SignedBuild(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = Path(tempfile.mkdtemp(prefix="signed-"))
-        cls.cert, cls.key = cls.dir / "cert.pem", cls.dir / "key.pem"
+        cls.cert, cls.key = crafted.throwaway_signer(cls.dir, SIGN_PASSWORD)
         cls.env = dict(os.environ, LAUNCHER_SIGN_PASSWORD=SIGN_PASSWORD)
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-sha256", "-days", "2",
-                        "-subj", "/CN=Throwaway Publisher", "-addext", "extendedKeyUsage=codeSigning",
-                        "-keyout", str(cls.key), "-out", str(cls.cert), "-passout", "env:LAUNCHER_SIGN_PASSWORD"],
-                       env=cls.env, capture_output=True, check=True)
         # A fixed signing time for both builds, within the certificate's days.
         cls.env["SOURCE_DATE_EPOCH"] = str(int(time.time()))
         options = ["-DLAUNCHER_SIGN_CERT=" + str(cls.cert), "-DLAUNCHER_SIGN_KEY=" + str(cls.key)]

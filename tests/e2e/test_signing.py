@@ -12,18 +12,16 @@ from pathlib import Path
 
 from harness import LAUNCHER, PAYLOAD, PAYLOAD_NAMES, LauncherTestCase, run_and_look_inside
 
+sys.path.insert(0, str(Path(os.environ["LAUNCHER_SOURCE_DIR"]) / "tests" / "build"))
+import crafted  # noqa: E402
+
 SIGN = Path(os.environ["LAUNCHER_SOURCE_DIR"]) / "tools" / "sign.py"
 PASSWORD = "throwaway password"
 
 
 def make_signer(folder):
     """A self-signed code-signing certificate and its key, encrypted with PASSWORD."""
-    cert, key = folder / "cert.pem", folder / "key.pem"
-    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-sha256", "-days", "2",
-                    "-subj", "/CN=Throwaway Publisher", "-addext", "extendedKeyUsage=codeSigning",
-                    "-keyout", str(key), "-out", str(cert), "-passout", "env:LAUNCHER_SIGN_PASSWORD"],
-                   env=dict(os.environ, LAUNCHER_SIGN_PASSWORD=PASSWORD), capture_output=True, check=True)
-    return cert, key
+    return crafted.throwaway_signer(folder, PASSWORD)
 
 
 def verify(exe, cert):
