@@ -10,7 +10,9 @@
    folder), HOLD=<name> with HOLD_MS (keep it open past the probe's end), SPAWN_MS with MARKER
    (start a helper that outlives the probe, then writes the marker), SPAWN_HERE=1 (that helper
    keeps the work folder as its current directory), HELPER=<program> (the helper's file),
-   CHDIR=<folder> (leave the work folder for that one once done with it), STAY_MS, EXIT. */
+   CHDIR=<folder> (leave the work folder for that one once done with it), WAIT_FOR=<file> (stay
+   until that file exists: a test releases the probe the moment it has looked, with no fixed
+   wait), STAY_MS, EXIT. */
 #include <windows.h>
 #include <sddl.h>
 #include <stdio.h>
@@ -350,6 +352,18 @@ static void hold_file(const char *name, DWORD ms)
     CloseHandle(file);
 }
 
+/* Returns once `path` exists, or after ten minutes: a test that never releases the probe
+   fails by its own time-out, not by a probe that never ends. */
+static void wait_for_file(const char *path)
+{
+    DWORD waited;
+    for (waited = 0; waited < 600000; waited += 20) {
+        if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+            return;
+        Sleep(20);
+    }
+}
+
 static void leave_litter(void)
 {
     static const char note[] = "left behind by the demo main program\r\n";
@@ -415,6 +429,11 @@ int main(int argc, char **argv)
     name = environment_value("QUORVANE_PROBE_CHDIR");
     if (name != NULL && name[0] != '\0')
         SetCurrentDirectoryA(name);
+    free(name);
+
+    name = environment_value("QUORVANE_PROBE_WAIT_FOR");
+    if (name != NULL && name[0] != '\0')
+        wait_for_file(name);
     free(name);
 
     if (number_variable("QUORVANE_PROBE_STAY_MS", &number))

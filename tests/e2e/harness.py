@@ -17,12 +17,15 @@ from pathlib import Path
 
 BUILD_DIR = Path(os.environ["LAUNCHER_BUILD_DIR"])
 LAUNCHER = Path(os.environ["LAUNCHER_EXE"])
-WINEPREFIX = Path(os.environ["WINEPREFIX"])
+# The suite's own prefix (none for the checks that run nothing under Wine).
+WINEPREFIX = Path(os.environ["WINEPREFIX"]) if "WINEPREFIX" in os.environ else None
+# The name the language file is written under, as the build was configured.
+LANGUAGE_NAME = os.environ["LAUNCHER_LANGUAGE_NAME"]
 PAYLOAD = {
     "ssleay32.dll": Path(os.environ["PAYLOAD_SSLEAY"]),
     "libeay32.dll": Path(os.environ["PAYLOAD_LIBEAY"]),
     "Quorvane.exe": Path(os.environ["PAYLOAD_MAIN_PROGRAM"]),
-    "ChineseSimplified.ini": Path(os.environ["PAYLOAD_LANGUAGE_FILE"]),
+    LANGUAGE_NAME: Path(os.environ["PAYLOAD_LANGUAGE_FILE"]),
 }
 PAYLOAD_NAMES = list(PAYLOAD)
 PROBE_HELPER = PAYLOAD["Quorvane.exe"]
@@ -32,13 +35,26 @@ UUID_NAME = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-
 MSGBOX_TRACE = re.compile(r'trace:msgbox:MSGBOX_OnInit L"(.*)"')
 
 
+# The libraries Wine must not load (its Mono and Gecko installers), as the build gives them.
+WINE_DLL_OVERRIDES = os.environ.get("WINEDLLOVERRIDES", "")
+
+
+def unavailable_here(reason):
+    """Stops a test (or a class's set-up) that cannot run here: skipped with `reason`, or
+    failed under CI, which must run every test."""
+    if os.environ.get("CI"):
+        raise AssertionError(reason)
+    raise unittest.SkipTest(reason)
+
+
 def base_env(display=None):
+    """The tests' environment for a Wine run (the suite's prefix and library overrides come
+    from CTest) with the message-box trace on, no probe switches and the display `display`."""
     env = dict(os.environ)
     for name in list(env):
         if name.startswith("QUORVANE_PROBE_"):
             del env[name]
-    env.update(WINEPREFIX=str(WINEPREFIX), WINEDLLOVERRIDES="mscoree,mshtml=",
-               WINEDEBUG="-all,+msgbox")
+    env.update(WINEDEBUG="-all,+msgbox")
     if display:
         env["DISPLAY"] = display
     else:
@@ -202,26 +218,40 @@ def run_launcher(exe, display, extra_env=None, cwd=None, timeout=120, box_captio
     return Run(returncode, messages, captions, elapsed, "".join(lines))
 
 
-def run_and_look_inside(test, launcher, env, report, also=None):
-    """Runs `launcher` with a probe that stays a while (set its stay_ms) and gives, besides the
-    run, the work folder's files as they were while the main program ran: the probe writes
-    its report when it starts, after all files were written. `also(work)` looks at the work
-    folder (a Unix path) at the same moment."""
+def wait_for_report(report, timeout=60.0):
+    """The probe's report, once it is there and whole (its last line is written)."""
+    if not wait_for(lambda: "folder_access" in read_report(report) if report.exists() else False, timeout):
+        raise AssertionError("the main program wrote no report to %s" % report)
+    return read_report(report)
+
+
+def release_file(report):
+    """The file whose appearance lets a probe that waits for it (its wait_for) go on."""
+    return report.with_name(report.stem + ".release")
+
+
+def run_and_look_inside(test, launcher, env, report, also=None, temp=None):
+    """Runs `launcher` (with the temporary folder `temp`, when given) and gives, besides the
+    run, the work folder's files as they were while the main program ran: the probe writes its
+    report when it starts, after all files were written, and waits until it is released once
+    they have been read. `also(work)` looks at the work folder (a Unix path) at the same
+    moment."""
     seen = {}
+    release = release_file(report)
+    env = dict(env, QUORVANE_PROBE_WAIT_FOR=to_windows(release))
 
     def look():
-        deadline = time.monotonic() + 60
-        while not report.exists() and time.monotonic() < deadline:
-            time.sleep(0.05)
-        time.sleep(0.2)  # the report may still be being written
-        work = to_unix(read_report(report)["current_directory"])
-        seen.update({p.name: p.read_bytes() for p in work.iterdir()})
-        if also:
-            also(work)
+        try:
+            work = to_unix(wait_for_report(report)["current_directory"])
+            seen.update({p.name: p.read_bytes() for p in work.iterdir()})
+            if also:
+                also(work)
+        finally:
+            release.touch()
 
     looker = threading.Thread(target=look)
     looker.start()
-    run = run_launcher(launcher, test.display, env)
+    run = run_launcher(launcher, test.display, env, temp=temp)
     looker.join()
     return run, seen
 

@@ -70,13 +70,17 @@ class EveryRunEndsClean(LauncherTestCase):
             ("language file cannot be written", ESCAPING_LANGUAGE_NAME, {}, None,
              ["Failed to extract language.ini"], PAYLOAD_NAMES[:3]),
             ("main program made a file read-only", LAUNCHER, {"read_only": "libeay32.dll"}, None, [], None),
-            ("launcher folder moved meanwhile", LAUNCHER, {"stay_ms": 1500}, "move", [], None),
-            ("launcher folder deleted meanwhile", LAUNCHER, {"stay_ms": 1500}, "delete", [], None),
+            ("launcher folder moved meanwhile", LAUNCHER, {}, "move", [], None),
+            ("launcher folder deleted meanwhile", LAUNCHER, {}, "delete", [], None),
         ]
         for label, source, probe, meanwhile, messages, at_box in cases:
             with self.subTest(label):
                 folder = self.dir / label.replace(" ", "-")
                 launcher = self.place_launcher(folder=folder, source=source)
+                # The main program waits, while the test disturbs the world, until released.
+                release = self.dir / ("release-" + folder.name)
+                if meanwhile:
+                    probe = dict(probe, wait_for=to_windows(release))
                 env, report = self.probe_env(**probe)
                 seen = {}
 
@@ -85,12 +89,15 @@ class EveryRunEndsClean(LauncherTestCase):
                         seen.update({p.name: p.read_bytes() for p in (self.temp_dir / name).iterdir()})
 
                 def disturb():
-                    if not wait_for(report.exists):
-                        return
-                    if meanwhile == "move":
-                        folder.rename(folder.with_name(folder.name + "-moved"))
-                    else:
-                        shutil.rmtree(folder)
+                    try:
+                        if not wait_for(report.exists):
+                            return
+                        if meanwhile == "move":
+                            folder.rename(folder.with_name(folder.name + "-moved"))
+                        else:
+                            shutil.rmtree(folder)
+                    finally:
+                        release.touch()
 
                 mover = threading.Thread(target=disturb) if meanwhile else None
                 if mover:

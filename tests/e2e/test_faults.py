@@ -9,7 +9,7 @@ from pathlib import Path
 
 from harness import (ARTIFACTS_DIR, PAYLOAD, PAYLOAD_NAMES, WINEPREFIX, LauncherTestCase, base_env,
                      find_window, folder_of_length, read_report, run_and_look_inside, run_launcher,
-                     to_unix, to_windows, work_folders)
+                     to_unix, to_windows, wait_for, work_folders)
 from unprivileged import UnprivilegedCase
 
 SATELLITE_WITHOUT_ENTRIES = Path(os.environ["SATELLITE_WITHOUT_ENTRIES"])
@@ -213,8 +213,10 @@ class Load(LauncherTestCase):
         count = 16
         runs, reports = [None] * count, []
         threads = []
+        # Every main program waits until all of them run, so that the runs overlap for sure.
+        release = self.dir / "release"
         for i in range(count):
-            env, report = self.probe_env(stay_ms=1500)
+            env, report = self.probe_env(wait_for=to_windows(release))
             reports.append(report)
 
             def go(i=i, env=env):
@@ -223,6 +225,11 @@ class Load(LauncherTestCase):
             threads.append(threading.Thread(target=go))
         for thread in threads:
             thread.start()
+        try:
+            self.assertTrue(wait_for(lambda: all(report.exists() for report in reports), timeout=240),
+                            "all sixteen main programs run at once")
+        finally:
+            release.touch()
         for thread in threads:
             thread.join()
         self.assertEqual([run.returncode for run in runs], [0] * count)
@@ -248,7 +255,7 @@ class LibrariesBesideTheLauncher(LauncherTestCase):
         launcher = self.place_launcher()
         for name in self.NAMES:
             shutil.copyfile(SATELLITE_WITH_ENTRIES, launcher.with_name(name))
-        env, report = self.probe_env(stay_ms=2000)
+        env, report = self.probe_env()
         run, seen = run_and_look_inside(self, launcher, env, report)
         self.assertEqual(run.returncode, 0)
         # The library's main program would have shown "default library search".
@@ -335,7 +342,8 @@ class LibrarySearch(LauncherTestCase):
 class KilledLauncher(LauncherTestCase):
     def test_killed_while_the_main_program_runs(self):
         launcher = self.place_launcher("KilledLauncher.exe")
-        env, report = self.probe_env(stay_ms=3000)
+        release = self.dir / "release"
+        env, report = self.probe_env(wait_for=to_windows(release))
         outcome = {}
 
         def run():
@@ -343,17 +351,19 @@ class KilledLauncher(LauncherTestCase):
 
         runner = threading.Thread(target=run)
         runner.start()
-        deadline = time.monotonic() + 60
-        while not report.exists() and time.monotonic() < deadline:
-            time.sleep(0.05)
-        killed = subprocess.run(["wine", "taskkill", "/F", "/IM", launcher.name], env=base_env(),
-                                capture_output=True, text=True, timeout=60)
-        self.assertEqual(killed.returncode, 0, killed.stdout + killed.stderr)
+        try:
+            self.assertTrue(wait_for(report.exists, timeout=60), "the main program started")
+            killed = subprocess.run(["wine", "taskkill", "/F", "/IM", launcher.name], env=base_env(),
+                                    capture_output=True, text=True, timeout=60)
+            self.assertEqual(killed.returncode, 0, killed.stdout + killed.stderr)
+        finally:
+            release.touch()  # the main program runs on to its end
         runner.join()
         self.assertEqual(outcome["run"].messages, [])
         self.assertNotIn("wine: Unhandled", outcome["run"].stderr)
         self.assertIsNone(find_window(self.display.name, "Program Error", timeout=2), "no crash dialog")
-        time.sleep(3.5)  # the main program runs on to its end
+        # Once it has ended, the suite's prefix has no process left.
+        subprocess.run(["wineserver", "-w"], env=base_env(), capture_output=True, timeout=60)
         work = to_unix(read_report(report)["current_directory"])
         self.assertFolderHolds(work, PAYLOAD_NAMES)
 

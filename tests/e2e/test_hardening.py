@@ -1,21 +1,18 @@
 """Nothing beside the launcher, in its store or in a path steers it elsewhere: the language
 name stays a plain file name, paths are read exactly, and the work folder is its user's alone."""
 import os
+import shutil
 import subprocess
 import unittest
 from pathlib import Path
 
 from harness import (PAYLOAD_NAMES, LauncherTestCase, read_report, run_and_look_inside, run_launcher,
-                     to_unix, to_windows, work_folders)
+                     to_unix, to_windows, unavailable_here, work_folders)
+from unprivileged import AS_USER, FOLDER, reachable_folder
 
 ESCAPING_LANGUAGE_NAME = Path(os.environ["LAUNCHER_ESCAPING_LANGUAGE_NAME"])
 # A locale whose ANSI code page is 1252, which cannot hold "Ł" (it would best-fit it to "L").
 CODE_PAGE_1252 = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"}
-NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
-
-
-def can_switch_users():
-    return os.geteuid() == 0
 
 
 class EscapingLanguageName(LauncherTestCase):
@@ -89,17 +86,18 @@ def to_unix_path(windows_path, env):
 
 class PrivateWorkFolder(LauncherTestCase):
     def test_nobody_else_can_list_or_open_the_work_folder(self):
-        if not can_switch_users():
-            reason = "needs root to act as a second user"
-            if os.environ.get("CI"):
-                self.fail(reason)
-            self.skipTest(reason)
-        env, report = self.probe_env(stay_ms=3000)
+        if os.geteuid() != 0:
+            unavailable_here("needs root to act as a second user")
+        # A temporary folder that the second user can reach: the suite's own prefix lies in the
+        # clone, which may lie below a folder that user cannot pass.
+        temp = reachable_folder(FOLDER / ("temp-%s" % self.dir.name))
+        self.addCleanup(shutil.rmtree, temp, ignore_errors=True)
+        env, report = self.probe_env()
         launcher = self.place_launcher()
         looked = {}
 
         def as_nobody(*command):
-            return subprocess.run([*NOBODY, *command], capture_output=True, timeout=30).returncode
+            return subprocess.run([*AS_USER, *command], capture_output=True, timeout=30).returncode
 
         def look(work):
             looked["mode"] = work.stat().st_mode & 0o777
@@ -107,9 +105,10 @@ class PrivateWorkFolder(LauncherTestCase):
             looked["list"] = as_nobody("ls", str(work))
             looked["open"] = as_nobody("cat", str(work / "ssleay32.dll"))
 
-        run, seen = run_and_look_inside(self, launcher, env, report, also=look)
+        run, seen = run_and_look_inside(self, launcher, env, report, also=look, temp=to_windows(temp))
         self.assertEqual((run.returncode, run.messages), (0, []))
         self.assertEqual(sorted(seen), sorted(PAYLOAD_NAMES))
+        self.assertEqual(sorted(work_folders(temp)), [], "nothing is left")
         self.assertEqual(looked["mode"] & 0o007, 0, oct(looked["mode"]))
         self.assertEqual(looked["list temp"], 0, "the temporary folder itself is open to others here")
         self.assertNotEqual(looked["list"], 0, "another user cannot list the work folder")

@@ -9,7 +9,7 @@ from harness import (PAYLOAD, PAYLOAD_NAMES, LauncherTestCase, read_report, run_
 class CompleteRun(LauncherTestCase):
     def test_extracts_the_payload_byte_for_byte_into_a_fresh_work_folder(self):
         launcher = self.place_launcher()
-        env, report = self.probe_env(stay_ms=3000)
+        env, report = self.probe_env()
         run, seen = run_and_look_inside(self, launcher, env, report)
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.messages, [])
