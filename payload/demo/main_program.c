@@ -7,7 +7,8 @@
 
    The switches, all QUORVANE_PROBE_*: REPORT=<file> (write the report there), ECHO=<text>
    (copied into the report), DELETE=<name>, READ_ONLY=<name>, LITTER=1 (leave a file and a
-   folder), HOLD=<name> with HOLD_MS (keep it open past the probe's end), SPAWN_MS with MARKER
+   folder), HOLD=<name> with HOLD_MS (keep it open past the probe's end, then write MARKER
+   if given), SPAWN_MS with MARKER
    (start a helper that outlives the probe, then writes the marker), SPAWN_HERE=1 (that helper
    keeps the work folder as its current directory), HELPER=<program> (the helper's file),
    CHDIR=<folder> (leave the work folder for that one once done with it), WAIT_FOR=<file> (stay
@@ -335,7 +336,7 @@ static void start_helper(DWORD ms, const char *marker, BOOL inherit, BOOL here)
 /* Keeps `name` open after the probe has ended, for `ms`: the helper inherits the handle and
    holds it while it sleeps. Opening before starting the helper leaves no gap between the
    probe's exit and the helper taking over. */
-static void hold_file(const char *name, DWORD ms)
+static void hold_file(const char *name, DWORD ms, const char *marker)
 {
     SECURITY_ATTRIBUTES inheritable = { sizeof inheritable, NULL, TRUE };
     HANDLE file = CreateFileA(
@@ -348,7 +349,7 @@ static void hold_file(const char *name, DWORD ms)
         NULL);
     if (file == INVALID_HANDLE_VALUE)
         return;
-    start_helper(ms, NULL, TRUE, FALSE);
+    start_helper(ms, marker, TRUE, FALSE);
     CloseHandle(file);
 }
 
@@ -411,17 +412,21 @@ int main(int argc, char **argv)
         SetFileAttributesA(name, FILE_ATTRIBUTE_READONLY);
     free(name);
 
+    marker = environment_value("QUORVANE_PROBE_MARKER");
+    if (marker != NULL && marker[0] == '\0') {
+        free(marker);
+        marker = NULL;
+    }
     name = bare_name_variable("QUORVANE_PROBE_HOLD");
     if (name != NULL && number_variable("QUORVANE_PROBE_HOLD_MS", &number))
-        hold_file(name, number);
+        hold_file(name, number, marker);
     free(name);
 
     if (number_variable("QUORVANE_PROBE_SPAWN_MS", &number)) {
-        marker = environment_value("QUORVANE_PROBE_MARKER");
         here = number_variable("QUORVANE_PROBE_SPAWN_HERE", &flag) && flag == 1;
-        start_helper(number, marker != NULL && marker[0] != '\0' ? marker : NULL, FALSE, here);
-        free(marker);
+        start_helper(number, marker, FALSE, here);
     }
+    free(marker);
 
     /* Last of all the work folder's actions, which name their files relative to it: from here
        on the probe (still running, if it stays) no longer holds the work folder as its current

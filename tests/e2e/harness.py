@@ -159,28 +159,36 @@ def find_window(display, caption, timeout=20.0):
     return None
 
 
-def run_launcher(exe, display, extra_env=None, cwd=None, timeout=120, box_caption=None,
-                 on_box=None, program=None, at_exit=None, temp=None, args=()):
-    """Runs `exe` under Wine, closing every message box that appears.
+def run_launcher(exe, display, extra_env=None, program=None, args=(), **watching):
+    """Runs `exe` under Wine, closing every message box that appears (see `watch_run` for
+    `watching`). `program` is the Wine path to start it by, when not its Unix path, and `args`
+    its arguments."""
+    return watch_run(["wine", program or str(exe), *args], exe, display, extra_env, **watching)
 
-    `program` is the Wine path to start it by, when not its Unix path, and `args` its
-    arguments; `box_caption` is the caption expected on a box (the executable's name without
-    extension); `on_box(window_id)` may look at a box before it is closed; `at_exit()` runs the moment the launcher has ended
-    (processes it left running may keep its output open for longer). `temp` is the temporary
-    folder to give the launcher (TMP and TEMP), a Wine path or any other text: Wine takes a
-    process's TEMP from its Windows parent, so the launcher is then started through cmd, which
-    reads the value from its environment, since Wine would quote it on cmd's command line.
-    """
+
+def run_launcher_with_temp(exe, display, temp, extra_env=None, program=None, **watching):
+    """`run_launcher` with `temp` as the temporary folder (TMP and TEMP), a Wine path or any
+    other text. Wine takes a process's TEMP from its Windows parent, so the launcher is started
+    through cmd, which reads the value from its environment, since Wine would quote it on cmd's
+    command line."""
+    env = dict(extra_env or {}, LAUNCHER_TEST_TEMP=temp)
+    command = ["wine", "cmd.exe", "/c", "set TMP=%LAUNCHER_TEST_TEMP%&& set TEMP=%LAUNCHER_TEST_TEMP%&& "
+               'start /wait "" ' + (program or to_windows(exe))]
+    return watch_run(command, exe, display, env, **watching)
+
+
+def watch_run(command, exe, display, extra_env=None, cwd=None, timeout=120, box_caption=None,
+              on_box=None, at_exit=None):
+    """Runs `command`, which starts the launcher `exe`, with the additions `extra_env` to the
+    environment, in `cwd` (the launcher's folder by default). `box_caption` is the caption
+    expected on a box (the executable's name without extension); `on_box(window_id)` may look
+    at a box before it is closed; `at_exit()` runs the moment the launcher has ended (processes
+    it left running may keep its output open for longer)."""
     exe = Path(exe)
     caption = box_caption or exe.stem
     env = base_env(display.name)
     env.update(extra_env or {})
     started = time.monotonic()
-    command = ["wine", program or str(exe), *args]
-    if temp is not None:
-        env["LAUNCHER_TEST_TEMP"] = temp
-        command = ["wine", "cmd.exe", "/c", "set TMP=%LAUNCHER_TEST_TEMP%&& set TEMP=%LAUNCHER_TEST_TEMP%&& "
-                   'start /wait "" ' + (program or to_windows(exe))]
     process = subprocess.Popen(command, cwd=str(cwd or exe.parent), env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                                errors="replace")
@@ -251,7 +259,10 @@ def run_and_look_inside(test, launcher, env, report, also=None, temp=None):
 
     looker = threading.Thread(target=look)
     looker.start()
-    run = run_launcher(launcher, test.display, env, temp=temp)
+    if temp is None:
+        run = run_launcher(launcher, test.display, env)
+    else:
+        run = run_launcher_with_temp(launcher, test.display, temp, env)
     looker.join()
     return run, seen
 
@@ -309,7 +320,10 @@ class LauncherTestCase(unittest.TestCase):
     def assertFolderHolds(self, folder, names):
         self.assertEqual(sorted(p.name for p in Path(folder).iterdir()), sorted(names))
 
-    def assertPayloadCopies(self, folder, names=PAYLOAD_NAMES):
+    def assertPayloadCopies(self, files, names=PAYLOAD_NAMES):
+        """The files `names` are the packaged ones byte for byte: in the folder `files`, or in
+        `files` as read from one (a name's bytes by its name)."""
         for name in names:
             with self.subTest(file=name):
-                self.assertEqual((Path(folder) / name).read_bytes(), PAYLOAD[name].read_bytes())
+                data = files[name] if isinstance(files, dict) else (Path(files) / name).read_bytes()
+                self.assertEqual(data, PAYLOAD[name].read_bytes())

@@ -3,7 +3,6 @@ away otherwise."""
 import os
 import shutil
 import threading
-import time
 import unittest
 from pathlib import Path
 
@@ -24,12 +23,13 @@ class CleanUp(LauncherTestCase):
         return run, to_unix(read_report(report)["current_directory"])
 
     def test_file_held_past_the_main_programs_end_stays_after_three_attempts(self):
-        run, work = self.run_probe(hold="libeay32.dll", hold_ms=4000)
+        let_go = self.dir / "holder-let-go"
+        run, work = self.run_probe(hold="libeay32.dll", hold_ms=4000, marker=to_windows(let_go))
         self.assertGreaterEqual(run.elapsed, 1.5, "three pauses of 500 ms")
         self.assertFolderHolds(work, ["libeay32.dll"])
         self.folders_before.discard(work.name)
         # Let the holder end before the folder is taken away.
-        time.sleep(4)
+        self.assertTrue(wait_for(let_go.exists, timeout=30), "the holder let go")
 
     def test_file_released_during_a_pause_is_deleted_by_the_next_attempt(self):
         run, work = self.run_probe(hold="Quorvane.exe", hold_ms=700)

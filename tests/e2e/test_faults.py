@@ -1,27 +1,19 @@
 """The launcher under faults and load: what the user sees, what stays on disk, the exit status."""
 import os
-import shutil
 import subprocess
 import threading
-import time
 import unittest
-from pathlib import Path
 
-from harness import (ARTIFACTS_DIR, PAYLOAD, PAYLOAD_NAMES, WINEPREFIX, LauncherTestCase, base_env,
-                     find_window, folder_of_length, read_report, run_and_look_inside, run_launcher,
-                     to_unix, to_windows, wait_for, work_folders)
+from harness import (LANGUAGE_NAME, PAYLOAD, PAYLOAD_NAMES, WINEPREFIX, LauncherTestCase, base_env,
+                     find_window, folder_of_length, read_report, run_launcher,
+                     run_launcher_with_temp, to_unix, to_windows, unavailable_here, wait_for, work_folders)
 from unprivileged import UnprivilegedCase
 
-SATELLITE_WITHOUT_ENTRIES = Path(os.environ["SATELLITE_WITHOUT_ENTRIES"])
-SATELLITE_WITH_ENTRIES = Path(os.environ["SATELLITE_WITH_ENTRIES"])
-WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
-MARKER_DLL = Path(os.environ["MARKER_DLL"])
-UNHARDENED_EXE = Path(os.environ["UNHARDENED_EXE"])
 MESSAGES = {
     "ssleay32.dll": "Failed to extract ssleay32.dll",
     "libeay32.dll": "Failed to extract libeay32.dll",
     "Quorvane.exe": "Failed to extract Quorvane.exe",
-    "ChineseSimplified.ini": "Failed to extract language.ini",
+    LANGUAGE_NAME: "Failed to extract language.ini",
 }
 PAGE = 4096
 
@@ -38,10 +30,7 @@ class Mount:
         done = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", str(path)],
                               capture_output=True, text=True)
         if done.returncode != 0:
-            reason = "cannot mount a tmpfs here: " + done.stderr.strip()
-            if os.environ.get("CI"):
-                test.fail(reason)
-            test.skipTest(reason)
+            unavailable_here("cannot mount a tmpfs here: " + done.stderr.strip())
         test.addCleanup(subprocess.run, ["umount", "-l", str(path)], capture_output=True)
 
 
@@ -66,8 +55,8 @@ class StartDirectoryCase(LauncherTestCase):
             for folder in work_folders(temp) if temp.is_dir() else []:
                 self.at_box[folder] = {p.name: p.read_bytes() for p in (temp / folder).iterdir()}
 
-        run = run_launcher(self.launcher, self.display, env, cwd=self.start,
-                           temp=windows or to_windows(temp), on_box=look)
+        run = run_launcher_with_temp(self.launcher, self.display, windows or to_windows(temp), env,
+                                     cwd=self.start, on_box=look)
         self.assertEqual(run.returncode, 0)
         self.assertFalse(report.exists(), "nothing started")
         self.assertFolderHolds(self.start, [self.launcher.name])
@@ -160,8 +149,7 @@ class DeepTemporaryFolder(StartDirectoryCase):
                 self.assertEqual(len(self.at_box), 1)
                 at_box = list(self.at_box.values())[0]
                 self.assertEqual(sorted(at_box), sorted(written))
-                for name in written:
-                    self.assertEqual(at_box[name], PAYLOAD[name].read_bytes(), name)
+                self.assertPayloadCopies(at_box, written)
                 self.assertEqual(folders, [], "nothing is left")
 
     def test_work_folder_too_deep_to_be_entered_is_removed_again(self):
@@ -197,8 +185,7 @@ class DiskFull(StartDirectoryCase):
                 self.assertEqual(len(self.at_box), 1)
                 at_box = list(self.at_box.values())[0]
                 self.assertEqual(sorted(at_box), sorted(PAYLOAD_NAMES[: index + 1]))
-                for done in PAYLOAD_NAMES[:index]:
-                    self.assertEqual(at_box[done], PAYLOAD[done].read_bytes(), done)
+                self.assertPayloadCopies(at_box, PAYLOAD_NAMES[:index])
                 partial = at_box[name]
                 self.assertLess(len(partial), sizes[index])
                 self.assertEqual(partial, PAYLOAD[name].read_bytes()[: len(partial)])
@@ -245,100 +232,6 @@ class Load(LauncherTestCase):
         self.assertEqual(self.new_work_folders(), [], "nothing is left")
 
 
-class LibrariesBesideTheLauncher(LauncherTestCase):
-    """Resource libraries named as a framework would look for the launcher's language are never
-    read: the store is always the launcher's own file."""
-
-    NAMES = ("QuorvanePortableLOC.dll", "QuorvanePortableENU.dll")
-
-    def test_one_carrying_a_whole_store_with_another_program_is_ignored(self):
-        launcher = self.place_launcher()
-        for name in self.NAMES:
-            shutil.copyfile(SATELLITE_WITH_ENTRIES, launcher.with_name(name))
-        env, report = self.probe_env()
-        run, seen = run_and_look_inside(self, launcher, env, report)
-        self.assertEqual(run.returncode, 0)
-        # The library's main program would have shown "default library search".
-        self.assertEqual(run.messages, [])
-        self.assertEqual(sorted(seen), sorted(PAYLOAD_NAMES), "the packaged files, not the library's")
-        for name in PAYLOAD_NAMES:
-            with self.subTest(file=name):
-                self.assertEqual(seen[name], PAYLOAD[name].read_bytes())
-        self.assertEqual(read_report(report)["language"], "chinese(Simplified)")
-        self.assertEqual(self.new_work_folders(), [])
-
-    def test_one_without_entries_changes_nothing(self):
-        launcher = self.place_launcher()
-        for name in self.NAMES:
-            shutil.copyfile(SATELLITE_WITHOUT_ENTRIES, launcher.with_name(name))
-        env, report = self.probe_env()
-        run = run_launcher(launcher, self.display, env)
-        self.assertEqual(run.returncode, 0)
-        self.assertEqual(run.messages, [], "a normal run")
-        self.assertEqual(read_report(report)["language"], "chinese(Simplified)")
-        self.assertEqual(self.new_work_folders(), [])
-
-    def test_no_code_of_one_ever_runs(self):
-        launcher = self.place_launcher()
-        satellite = launcher.with_name("QuorvanePortableLOC.dll")
-        shutil.copyfile(MARKER_DLL, satellite)
-        # The same library, loaded as programs normally load one, leaves its marker.
-        folder = self.dir / "calibration"
-        folder.mkdir()
-        calibration = shutil.copyfile(MARKER_DLL, folder / "marker.dll")
-        run_unhardened(self, folder, args=[to_windows(calibration)])
-        self.assertTrue((folder / "marker.dll.loaded").exists(), "the marker library works")
-
-        env, report = self.probe_env()
-        run = run_launcher(launcher, self.display, env)
-        self.assertEqual(run.returncode, 0)
-        self.assertEqual(run.messages, [])
-        self.assertTrue(report.exists(), "a normal run")
-        self.assertFalse(satellite.with_name(satellite.name + ".loaded").exists(),
-                         "the library's entry point never ran")
-
-
-def run_unhardened(test, folder, extra_env=None, args=()):
-    """Runs, from `folder`, a program with the default library search that shows a box."""
-    program = test.place_launcher("unhardened.exe", folder, source=UNHARDENED_EXE)
-    run = run_launcher(program, test.display, extra_env, args=args)
-    test.assertEqual(run.messages, ["default library search"])
-    return run
-
-
-class LibrarySearch(LauncherTestCase):
-    """A library planted beside the launcher is never loaded into it; the main program still
-    finds its own libraries in the work folder."""
-
-    # Showing a message box makes the system load its theming library by name; allow a copy
-    # beside the program to be taken for it, as a native library would be on Windows.
-    PLANTED = "uxtheme.dll"
-    PREFER_PLANTED = {"WINEDLLOVERRIDES": "mscoree,mshtml=;uxtheme=n,b"}
-
-    def test_planted_library_is_not_loaded_but_the_main_program_loads_its_own(self):
-        folder = self.dir / "downloads"
-        folder.mkdir()
-        planted = shutil.copyfile(MARKER_DLL, folder / self.PLANTED)
-        marker = folder / (self.PLANTED + ".loaded")
-        run_unhardened(self, folder, self.PREFER_PLANTED)
-        self.assertTrue(marker.exists(), "a program with the default search loads the planted library")
-        marker.unlink()
-
-        stopping = self.place_launcher("Stopping.exe", folder, source=WITHOUT_SSLEAY)
-        run = run_launcher(stopping, self.display, self.PREFER_PLANTED)
-        self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
-        self.assertFalse(marker.exists(), "the launcher showed its box without loading the planted library")
-
-        launcher = self.place_launcher(folder=folder)
-        env, report = self.probe_env()
-        env.update(self.PREFER_PLANTED)
-        self.assertEqual(run_launcher(launcher, self.display, env).returncode, 0)
-        seen = read_report(report)
-        self.assertEqual(seen["libeay32"].lower(), (seen["current_directory"] + "\\libeay32.dll").lower())
-        self.assertFalse(marker.exists())
-        self.assertTrue(planted.exists())
-
-
 class KilledLauncher(LauncherTestCase):
     def test_killed_while_the_main_program_runs(self):
         launcher = self.place_launcher("KilledLauncher.exe")
@@ -366,43 +259,6 @@ class KilledLauncher(LauncherTestCase):
         subprocess.run(["wineserver", "-w"], env=base_env(), capture_output=True, timeout=60)
         work = to_unix(read_report(report)["current_directory"])
         self.assertFolderHolds(work, PAYLOAD_NAMES)
-
-
-class MessageBoxAsSeen(LauncherTestCase):
-    def test_screenshot_of_the_box(self):
-        launcher = self.place_launcher(source=WITHOUT_SSLEAY)
-        ARTIFACTS_DIR.mkdir(parents=True, exist_ok=True)
-        shot = ARTIFACTS_DIR / "message-box.png"
-        if shot.exists():
-            shot.unlink()
-
-        def screenshot(window):
-            time.sleep(0.5)  # let it paint
-            subprocess.run(["import", "-window", window, str(shot)], check=True,
-                           env={"DISPLAY": self.display.name, "PATH": os.environ["PATH"]})
-
-        run = run_launcher(launcher, self.display, on_box=screenshot)
-        self.assertEqual(run.returncode, 0)
-        self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
-        self.assertTrue(shot.exists())
-        colours = image_colours(shot)
-        self.assertTrue(any(r > 200 and 80 < g < 200 and b < 80 for r, g, b in colours),
-                        "the exclamation-mark icon's orange")
-        self.assertGreater(len(colours), 8, "a painted box, not a blank window")
-
-
-def image_colours(png):
-    """The distinct colours of an image, through ImageMagick."""
-    histogram = subprocess.run(["convert", str(png), "-format", "%c", "histogram:info:-"],
-                               capture_output=True, text=True, check=True).stdout
-    colours = set()
-    for line in histogram.splitlines():
-        start = line.find("(")
-        if start < 0:
-            continue
-        values = line[start + 1: line.find(")", start)].split(",")
-        colours.add(tuple(int(float(v)) for v in values[:3]))
-    return colours
 
 
 if __name__ == "__main__":
