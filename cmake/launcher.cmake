@@ -7,7 +7,7 @@
 # time can be tried.
 #
 # Face: each launcher shows its own main program's first icon group and version strings, read
-# at build time (the demo program is built then) by payload/pe_resources.py; LAUNCHER_ICON,
+# at build time (the demo program is built then) by tools/pe_resources.py; LAUNCHER_ICON,
 # LAUNCHER_PRODUCT_NAME and LAUNCHER_PRODUCT_VERSION override them for every launcher. A main
 # program that is no PE file, or a truncated one, gives the drawn icon and our own strings:
 # the tests and the benchmark package such files on purpose. The configured main program is
@@ -15,20 +15,20 @@
 # the configure step with a message rather than giving an anonymous launcher.
 #
 # Signing: with LAUNCHER_SIGN_CERT and LAUNCHER_SIGN_KEY set, every launcher is signed as its
-# last build step, after the resource alignment (payload/sign.py).
+# last build step, after the resource alignment (tools/sign.py).
 
-set(LAUNCHER_WRITE_LANGUAGE_NAME ${CMAKE_SOURCE_DIR}/payload/write_language_name.py)
+set(LAUNCHER_WRITE_LANGUAGE_NAME ${CMAKE_SOURCE_DIR}/tools/write_language_name.py)
 set(LAUNCHER_ICON_FILE ${CMAKE_BINARY_DIR}/payload/launcher.ico)
 add_custom_command(
     OUTPUT ${LAUNCHER_ICON_FILE}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/payload/make_icon.py ${LAUNCHER_ICON_FILE}
-    DEPENDS ${CMAKE_SOURCE_DIR}/payload/make_icon.py
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make_icon.py ${LAUNCHER_ICON_FILE}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_icon.py
     COMMENT "Drawing the launcher icon"
     VERBATIM)
 add_custom_target(launcher_icon DEPENDS ${LAUNCHER_ICON_FILE})
-set(LAUNCHER_PE_RESOURCES ${CMAKE_SOURCE_DIR}/payload/pe_resources.py)
+set(LAUNCHER_PE_RESOURCES ${CMAKE_SOURCE_DIR}/tools/pe_resources.py)
 set(LAUNCHER_MANIFEST_FILE ${CMAKE_SOURCE_DIR}/payload/launcher.manifest)
-set(LAUNCHER_SIGN ${CMAKE_SOURCE_DIR}/payload/sign.py)
+set(LAUNCHER_SIGN ${CMAKE_SOURCE_DIR}/tools/sign.py)
 
 # The face and signing settings, in files that change only when a setting does: the steps that
 # use them depend on them, so that a new setting redoes them.
@@ -50,12 +50,17 @@ find_program(LAUNCHER_HOST_CXX NAMES g++ c++ REQUIRED)
 set(LAUNCHER_NAME_CHECKER ${CMAKE_BINARY_DIR}/host-tools/check_language_name)
 function(build_language_name_checker)
     set(sources
-        ${CMAKE_SOURCE_DIR}/payload/check_language_name.cpp
+        ${CMAKE_SOURCE_DIR}/tools/check_language_name.cpp
         ${CMAKE_SOURCE_DIR}/launcher/language_name.cpp
         ${CMAKE_SOURCE_DIR}/launcher/packaged_files.cpp)
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/host-tools)
+    # Not a target of this build, so the presets' warnings-as-errors reach it through this.
+    set(warnings_as_errors "")
+    if(CMAKE_COMPILE_WARNING_AS_ERROR)
+        set(warnings_as_errors -Werror)
+    endif()
     execute_process(
-        COMMAND ${LAUNCHER_HOST_CXX} -std=c++17 -Wall -Wextra -Werror
+        COMMAND ${LAUNCHER_HOST_CXX} -std=c++17 -Wall -Wextra ${warnings_as_errors}
                 -I${CMAKE_SOURCE_DIR}/launcher -I${CMAKE_SOURCE_DIR}/platform -I${CMAKE_SOURCE_DIR}/payload
                 ${sources} -o ${LAUNCHER_NAME_CHECKER}
         RESULT_VARIABLE ok ERROR_VARIABLE error)
@@ -65,11 +70,14 @@ function(build_language_name_checker)
     set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources})
 endfunction()
 
+# The name goes to the tools in hexadecimal: any character of it (a semicolon, which CMake
+# takes for a list separator, too) then reaches them as it is.
 function(check_language_name name code_page)
     build_language_name_checker()
+    string(HEX "${name}" name_hex)
     execute_process(
         COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_WRITE_LANGUAGE_NAME} --check
-                --name "${name}" --code-page "${code_page}" --checker ${LAUNCHER_NAME_CHECKER}
+                --name-hex "${name_hex}" --code-page "${code_page}" --checker ${LAUNCHER_NAME_CHECKER}
         RESULT_VARIABLE ok ERROR_VARIABLE error)
     if(NOT ok EQUAL 0)
         string(STRIP "${error}" error)
@@ -78,7 +86,9 @@ function(check_language_name name code_page)
 endfunction()
 
 # Stops the configure step when `file` (the value of `variable`) cannot give the launcher its
-# face: a main program that is no PE file or is cut short, or an icon that is no .ico file.
+# face: a main program that is no PE file or is cut short, or an icon that is no .ico file or
+# whose images do not lie inside it. What the face takes instead of a part of the main program
+# (its version strings, when they do not fit) is said on the configure output.
 function(check_face_input variable file)
     set(options)
     if(variable STREQUAL "LAUNCHER_ICON")
@@ -86,10 +96,52 @@ function(check_face_input variable file)
     endif()
     execute_process(
         COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_PE_RESOURCES} check ${options} "${file}"
-        RESULT_VARIABLE ok ERROR_VARIABLE error)
+        RESULT_VARIABLE ok OUTPUT_VARIABLE note ERROR_VARIABLE error)
     if(NOT ok EQUAL 0)
         string(STRIP "${error}" error)
         message(FATAL_ERROR "${variable}: ${file}: ${error}")
+    endif()
+    string(STRIP "${note}" note)
+    if(note)
+        message(WARNING "${variable}: ${file}: ${note}")
+    endif()
+endfunction()
+
+# The product name and version that the publisher sets: no control character, and short
+# enough for the version resource.
+function(check_face_settings)
+    string(HEX "${LAUNCHER_PRODUCT_NAME}" name_hex)
+    string(HEX "${LAUNCHER_PRODUCT_VERSION}" version_hex)
+    execute_process(
+        COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_PE_RESOURCES} check-settings
+                --product-name-hex=${name_hex} --product-version-hex=${version_hex}
+        RESULT_VARIABLE ok ERROR_VARIABLE error)
+    if(NOT ok EQUAL 0)
+        string(STRIP "${error}" error)
+        message(FATAL_ERROR "${error}")
+    endif()
+endfunction()
+
+# The largest payload a launcher can carry. The whole executable is mapped as one image into
+# the 2 GB of a 32-bit process: Windows documents 2 GB as the largest image, and under Wine 8
+# launchers with payloads of more than about 2,083,000,000 bytes no longer start reliably (see
+# the README). The launcher's own memory and libraries are left room below that.
+set(LAUNCHER_MAX_PAYLOAD_BYTES 2000000000)
+
+# Stops the configure step for a payload larger than a launcher can carry, with the sizes.
+function(check_payload_size)
+    set(total 0)
+    set(sizes)
+    foreach(input LAUNCHER_MAIN_PROGRAM LAUNCHER_LIBEAY LAUNCHER_SSLEAY LAUNCHER_LANGUAGE_FILE)
+        file(SIZE "${${input}_RESOLVED}" size)
+        math(EXPR total "${total} + ${size}")
+        list(APPEND sizes "${input} ${size}")
+    endforeach()
+    if(total GREATER LAUNCHER_MAX_PAYLOAD_BYTES)
+        list(JOIN sizes ", " sizes)
+        message(FATAL_ERROR "LAUNCHER_MAIN_PROGRAM: ${LAUNCHER_MAIN_PROGRAM_RESOLVED}: the payload takes ${total} bytes "
+                            "(${sizes}), more than the ${LAUNCHER_MAX_PAYLOAD_BYTES} bytes that a launcher can carry "
+                            "and still be started")
     endif()
 endfunction()
 
@@ -109,16 +161,19 @@ function(add_payload_resources target rc_file)
     endforeach()
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.payload)
     set(LAUNCHER_LANGUAGE_NAME_FILE ${dir}/language_name.bin)
+    string(HEX "${P_LANGUAGE_NAME}" name_hex)
     add_custom_command(
         OUTPUT ${LAUNCHER_LANGUAGE_NAME_FILE}
         COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_WRITE_LANGUAGE_NAME}
-                --name "${P_LANGUAGE_NAME}" --code-page "${P_CODE_PAGE}"
+                --name-hex "${name_hex}" --code-page "${P_CODE_PAGE}"
                 --output ${LAUNCHER_LANGUAGE_NAME_FILE}
         DEPENDS ${LAUNCHER_WRITE_LANGUAGE_NAME}
         COMMENT "Writing the language name entry of ${target}"
         VERBATIM)
     set(LAUNCHER_FACE_ICON ${dir}/face.ico)
     set(LAUNCHER_FACE_VERSION ${dir}/version.bin)
+    string(HEX "${LAUNCHER_PRODUCT_NAME}" product_name_hex)
+    string(HEX "${LAUNCHER_PRODUCT_VERSION}" product_version_hex)
     set(face_inputs ${LAUNCHER_PE_RESOURCES} ${P_MAIN_PROGRAM} ${LAUNCHER_ICON_FILE} ${LAUNCHER_FACE_SETTINGS})
     if(LAUNCHER_ICON_RESOLVED)
         list(APPEND face_inputs ${LAUNCHER_ICON_RESOLVED})
@@ -131,8 +186,8 @@ function(add_payload_resources target rc_file)
                 --project-version ${PROJECT_VERSION}
                 --fallback-icon ${LAUNCHER_ICON_FILE}
                 "--icon=${LAUNCHER_ICON_RESOLVED}"
-                "--product-name=${LAUNCHER_PRODUCT_NAME}"
-                "--product-version=${LAUNCHER_PRODUCT_VERSION}"
+                --product-name-hex=${product_name_hex}
+                --product-version-hex=${product_version_hex}
                 --icon-output ${LAUNCHER_FACE_ICON}
                 --version-output ${LAUNCHER_FACE_VERSION}
         DEPENDS ${face_inputs}
@@ -178,7 +233,7 @@ function(add_launcher target)
     add_dependencies(${target} launcher_icon ${DEMO_PAYLOAD_TARGETS} ${L_DEPENDS})
     # The payload is then mapped from the file rather than copied into memory (see the script).
     add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/payload/align_resources.py $<TARGET_FILE:${target}>
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/align_resources.py $<TARGET_FILE:${target}>
         VERBATIM)
     # Signing comes last: it appends the signature, and any later change would break it. The
     # password and the signing time come from the build's environment (see sign.py).

@@ -11,7 +11,7 @@ set(LAUNCHER_MAIN_PROGRAM "" CACHE FILEPATH "Main program to package (empty: the
 set(LAUNCHER_LIBEAY "" CACHE FILEPATH "libeay32.dll to package (empty: the demo payload's)")
 set(LAUNCHER_SSLEAY "" CACHE FILEPATH "ssleay32.dll to package (empty: the demo payload's)")
 set(LAUNCHER_LANGUAGE_FILE "" CACHE FILEPATH "Language file to package (empty: the demo payload's)")
-set(LAUNCHER_LANGUAGE_NAME "ChineseSimplified.ini" CACHE STRING "Name the language file is written under (UTF-8)")
+set(LAUNCHER_LANGUAGE_NAME "" CACHE STRING "Name the language file is written under, in UTF-8 (empty: the demo payload's)")
 set(LAUNCHER_CODE_PAGE "1252" CACHE STRING "ANSI code page of the machines the launcher runs on")
 set(LAUNCHER_ICON "" CACHE FILEPATH "Launcher icon, an .ico file (empty: the main program's first icon group)")
 set(LAUNCHER_PRODUCT_NAME "" CACHE STRING "Product name in the version resource (empty: the main program's)")
@@ -26,15 +26,56 @@ function(resolve_payload_input variable demo_file)
         set(resolved "${demo_file}")
     else()
         get_filename_component(resolved "${${variable}}" ABSOLUTE)
+        # CMake would take a semicolon for a list separator wherever the path is passed on.
+        if(resolved MATCHES ";")
+            message(FATAL_ERROR "${variable}: the path must not contain a semicolon, which CMake takes for a "
+                                "list separator; rename the file or its folder: ${resolved}")
+        endif()
         if(NOT EXISTS "${resolved}" OR IS_DIRECTORY "${resolved}")
             message(FATAL_ERROR "${variable}: no such file: ${${variable}}")
         endif()
     endif()
     if(resolved MATCHES "[\"\\\\]")
-        message(FATAL_ERROR "${variable}: the path must not contain quotes or backslashes: ${resolved}")
+        message(FATAL_ERROR "${variable}: the path must not contain quotes or backslashes, which the resource "
+                            "compiler cannot take: ${resolved}")
     endif()
     set(${variable}_RESOLVED "${resolved}" PARENT_SCOPE)
 endfunction()
+
+# The payload is one set: a publisher's main program with the demo's libraries or language file
+# would make a launcher that nobody meant to ship.
+set(LAUNCHER_PAYLOAD_INPUTS
+    LAUNCHER_MAIN_PROGRAM LAUNCHER_LIBEAY LAUNCHER_SSLEAY LAUNCHER_LANGUAGE_FILE LAUNCHER_LANGUAGE_NAME)
+set(LAUNCHER_DEMO_LANGUAGE_NAME "ChineseSimplified.ini")
+set(given)
+set(missing)
+foreach(input IN LISTS LAUNCHER_PAYLOAD_INPUTS)
+    if("${${input}}" STREQUAL "")
+        list(APPEND missing ${input})
+    elseif(input STREQUAL "LAUNCHER_LANGUAGE_NAME" AND NOT given
+           AND LAUNCHER_LANGUAGE_NAME STREQUAL LAUNCHER_DEMO_LANGUAGE_NAME)
+        # The demo's own name with no file given is the demo payload (a cache made when the
+        # name's default was the demo's holds it).
+        list(APPEND missing ${input})
+    else()
+        list(APPEND given ${input})
+    endif()
+endforeach()
+if(given AND missing)
+    list(LENGTH given count)
+    set(verb "are")
+    if(count EQUAL 1)
+        set(verb "is")
+    endif()
+    list(JOIN missing ", " missing)
+    list(JOIN given ", " given)
+    message(FATAL_ERROR "${missing}: not given, though ${given} ${verb}: give the whole payload (the main "
+                        "program, both libraries, the language file and its name), or none of it for the demo "
+                        "payload")
+endif()
+if(LAUNCHER_LANGUAGE_NAME STREQUAL "")
+    set(LAUNCHER_LANGUAGE_NAME "${LAUNCHER_DEMO_LANGUAGE_NAME}")
+endif()
 
 resolve_payload_input(LAUNCHER_MAIN_PROGRAM "${DEMO_MAIN_PROGRAM}")
 resolve_payload_input(LAUNCHER_LIBEAY "${DEMO_LIBEAY}")
@@ -91,7 +132,14 @@ target_link_libraries(launcher_core PUBLIC ${LAUNCHER_SYSTEM_LIBRARIES})
 
 include(cmake/launcher.cmake)
 
-# Checked now, so that a name the target code page cannot hold stops the configure step.
+# Checked now, so that a bad input stops the configure step rather than giving a launcher that
+# can never run or a failed build step. The cheap checks come first.
+if(NOT LAUNCHER_MAIN_PROGRAM STREQUAL "")
+    check_payload_size()
+endif()
+if(NOT LAUNCHER_PRODUCT_NAME STREQUAL "" OR NOT LAUNCHER_PRODUCT_VERSION STREQUAL "")
+    check_face_settings()
+endif()
 check_language_name("${LAUNCHER_LANGUAGE_NAME}" "${LAUNCHER_CODE_PAGE}")
 # The same for a main program or icon of the publisher's that cannot give the launcher a face
 # (the demo program is built later, and is ours).

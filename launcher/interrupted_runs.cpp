@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "clean_up.h"
-#include "entry_extraction.h"
 #include "file_system.h"
 #include "language_name.h"
 #include "packaged_files.h"
@@ -15,8 +14,9 @@ namespace {
 // A run that has just made its folder may not have entered it yet.
 const FileTime kMinimumAge = 60ULL * 10000000ULL;  // one minute in 100-ns ticks
 
+// The folder is held open, which refuses the directory search of the usual presence test.
 bool DeleteIfPresent(const CString& path) {
-    return !FileIsPresent(path) || DeleteFileOnce(path);
+    return !EntryExists(path) || DeleteFileOnce(path);
 }
 
 class Sweep : public FolderVisitor {

@@ -1,5 +1,6 @@
 """The build itself: payload inputs that stop the configure step, the language name entry,
 builds in different folders that give the same bytes, and signed builds."""
+import concurrent.futures
 import filecmp
 import os
 import re
@@ -7,15 +8,20 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
+
+import crafted
 
 SOURCE_DIR = Path(os.environ["LAUNCHER_SOURCE_DIR"])
 BUILT_LAUNCHER = Path(os.environ["LAUNCHER_EXE"])
 TOOLCHAIN = SOURCE_DIR / "cmake" / "toolchain-mingw-i686.cmake"
-WRITE_LANGUAGE_NAME = SOURCE_DIR / "payload" / "write_language_name.py"
-SIGN = SOURCE_DIR / "payload" / "sign.py"
+WRITE_LANGUAGE_NAME = SOURCE_DIR / "tools" / "write_language_name.py"
+SIGN = SOURCE_DIR / "tools" / "sign.py"
 SIGN_PASSWORD = "throwaway password"
+sys.path.insert(0, str(SOURCE_DIR / "tools"))
+import pe_resources  # noqa: E402
 
 
 def configure(source, build, *options):
@@ -56,57 +62,195 @@ def copy_sources(target):
         shutil.copytree(SOURCE_DIR, target, dirs_exist_ok=True, ignore=shutil.ignore_patterns("build", ".git"))
 
 
-class ConfigureErrors(unittest.TestCase):
+def payload(main_program=None, libeay=None, ssleay=None, language_file=None, name="ChineseSimplified.ini"):
+    """The options of a whole payload: the demo's files (as a publisher's), any of them replaced."""
+    files = {"LAUNCHER_MAIN_PROGRAM": main_program or DEMO_MAIN_PROGRAM, "LAUNCHER_LIBEAY": libeay or DEMO_LIBEAY,
+             "LAUNCHER_SSLEAY": ssleay or DEMO_SSLEAY, "LAUNCHER_LANGUAGE_FILE": language_file or DEMO_LANGUAGE_FILE}
+    return ["-D%s=%s" % item for item in files.items()] + ["-DLAUNCHER_LANGUAGE_NAME=" + name]
+
+
+def named(name, code_page="1252"):
+    return payload(name=name) + ["-DLAUNCHER_CODE_PAGE=" + code_page]
+
+
+def version_strings(**strings):
+    """A crafted main program with a version resource of these strings."""
+    resource = pe_resources.version_resource(strings, (1, 0, 0, 0), (1, 0, 0, 0))
+    return crafted.pe(crafted.resource_tree({crafted.RT_VERSION: {1: {1033: resource}}}))
+
+
+class Note(str):
+    """A row's text that a successful configure step prints."""
+
+
+# One row per input: its label, the files it needs (name: bytes, a size for a sparse file, or
+# both: the bytes, then zeros up to the size), its options ({dir} is the row's folder), and
+# what the configure step gives: a message (it fails; the text names the variable, the file
+# and the rule), None (it succeeds), or a Note (it succeeds and says so).
+SEMICOLON_DIR = "a;b"
+DEMO = Path(os.environ["PAYLOAD_MAIN_PROGRAM"])
+DEMO_MAIN_PROGRAM = str(DEMO)
+DEMO_LIBEAY, DEMO_SSLEAY = os.environ["PAYLOAD_LIBEAY"], os.environ["PAYLOAD_SSLEAY"]
+DEMO_LANGUAGE_FILE = os.environ["PAYLOAD_LANGUAGE_FILE"]
+MAX_PAYLOAD = 2000000000
+LONGEST_NAME = 219
+LONG_VERSION = "9" * 4301
+ICON_IMAGE = b"\x89PNG image" * 4
+
+
+def input_rows():
+    demo = DEMO.read_bytes()
+    others = sum(Path(f).stat().st_size for f in (DEMO_LIBEAY, DEMO_SSLEAY, DEMO_LANGUAGE_FILE))
+    text = b"This file is no program.\n"
+    good_icon = crafted.ico((16, ICON_IMAGE), (32, ICON_IMAGE))
+    main = "-DLAUNCHER_MAIN_PROGRAM={dir}/"
+    return [
+        # The main program.
+        ("main program is text", {"text.exe": text}, payload("{dir}/text.exe"),
+         "LAUNCHER_MAIN_PROGRAM: {dir}/text.exe: not a PE file"),
+        ("main program cut in its section table", {"cut.exe": demo[:0x200]}, payload("{dir}/cut.exe"),
+         "LAUNCHER_MAIN_PROGRAM: {dir}/cut.exe: truncated"),
+        ("main program cut in its last section", {"cut.exe": demo[:-700]}, payload("{dir}/cut.exe"),
+         "LAUNCHER_MAIN_PROGRAM: {dir}/cut.exe: truncated: the file ends inside its section .reloc"),
+        ("main program cut in its certificate table", {"signed.exe": crafted.with_certificate_past_the_end(demo)},
+         payload("{dir}/signed.exe"), "LAUNCHER_MAIN_PROGRAM: {dir}/signed.exe: truncated: the file ends inside "
+                                       "its certificate table"),
+        ("main program whose resource directories share subdirectories",
+         {"shared.exe": crafted.pe(crafted.shared_directories(2000))}, payload("{dir}/shared.exe"),
+         "LAUNCHER_MAIN_PROGRAM: {dir}/shared.exe: damaged: a resource directory is reached twice"),
+        ("main program with more resource entries than any program",
+         {"many.exe": crafted.pe(crafted.many_entries(0x1FFFE))}, payload("{dir}/many.exe"),
+         "LAUNCHER_MAIN_PROGRAM: {dir}/many.exe: damaged: more than 65536 resource directory entries"),
+        ("main program that does not exist", {}, payload("/no/such/Quorvane.exe"),
+         "LAUNCHER_MAIN_PROGRAM: no such file: /no/such/Quorvane.exe"),
+        ("main program in a folder with a semicolon", {SEMICOLON_DIR + "/Quorvane.exe": demo},
+         payload("{dir}/" + SEMICOLON_DIR + "/Quorvane.exe"),
+         "LAUNCHER_MAIN_PROGRAM: the path must not contain a semicolon"),
+        ("payload one byte over the limit", {"big.exe": MAX_PAYLOAD - others + 1}, payload("{dir}/big.exe"),
+         "LAUNCHER_MAIN_PROGRAM: {dir}/big.exe: the payload takes %d bytes (LAUNCHER_MAIN_PROGRAM %d, "
+         % (MAX_PAYLOAD + 1, MAX_PAYLOAD - others + 1)),
+        ("payload at the limit", {"big.exe": (demo, MAX_PAYLOAD - others)}, payload("{dir}/big.exe"), None),
+        ("main program whose version strings do not fit",
+         {"long.exe": version_strings(ProductName="P", CompanyName="c" * 30000)}, payload("{dir}/long.exe"),
+         Note("LAUNCHER_MAIN_PROGRAM: {dir}/long.exe: its CompanyName takes 30000 UTF-16 units, more than the "
+              "4000 that fit in the launcher's version resource: the launcher shows its own version strings")),
+        # The payload as a set.
+        ("main program alone", {}, [main + "x.exe"],
+         "LAUNCHER_LIBEAY, LAUNCHER_SSLEAY, LAUNCHER_LANGUAGE_FILE, LAUNCHER_LANGUAGE_NAME: not given, though "
+         "LAUNCHER_MAIN_PROGRAM is"),
+        ("language name alone", {}, ["-DLAUNCHER_LANGUAGE_NAME=English.ini"],
+         "LAUNCHER_MAIN_PROGRAM, LAUNCHER_LIBEAY, LAUNCHER_SSLEAY, LAUNCHER_LANGUAGE_FILE: not given"),
+        ("the demo's language name alone: the demo payload", {}, ["-DLAUNCHER_LANGUAGE_NAME=ChineseSimplified.ini"],
+         None),
+        ("language name left empty", {}, payload(name=""), "LAUNCHER_LANGUAGE_NAME: not given"),
+        ("no libraries: empty files", {"none.dll": b""}, payload(libeay="{dir}/none.dll", ssleay="{dir}/none.dll"),
+         None),
+        ("library that is a folder", {"folder/x": b""}, payload(libeay="{dir}/folder"),
+         "LAUNCHER_LIBEAY: no such file"),
+        # The language name: the code page, then the launcher's own rule, a row for each part.
+        ("name outside the code page", {}, named("\u65e5\u672c\u8a9e.ini"), "cannot be written in code page 1252"),
+        ("unknown code page", {}, named("x.ini", "99999"), "code page 99999 is not known"),
+        ("name with a backslash", {}, named("..\\evil.ini"),
+         "LAUNCHER_LANGUAGE_NAME: the language name '..\\\\evil.ini' holds a character that a file name cannot hold"),
+        ("name that is a path", {}, named("Z:/Users/me/notes.ini"), "holds a character that a file name cannot hold"),
+        ("name ..", {}, named(".."), "is . or .."),
+        ("name ending with a dot", {}, named("lang.ini."), "ends with a dot or a blank"),
+        ("name of another packaged file", {}, named("LIBEAY32.dll"), "is the name of another packaged file"),
+        ("name of 220 bytes", {}, named("n" * (LONGEST_NAME - 3) + ".ini"), "takes more than 219 bytes"),
+        ("name of 220 bytes in code page 936", {}, named("\u7b80" * 108 + ".ini", "936"), "takes more than 219 bytes"),
+        ("name of 219 bytes", {}, named("n" * (LONGEST_NAME - 4) + ".ini"), None),
+        ("name of 219 bytes in code page 936", {}, named("\u7b80" * 107 + "n.ini", "936"), None),
+        ("device name with a blank", {}, named("com1 .ini"), "is a reserved device name"),
+        ("device name CONIN$", {}, named("CONIN$"), "is a reserved device name"),
+        ("device name CONOUT$", {}, named("conout$.ini"), "is a reserved device name"),
+        ("device name COM0", {}, named("COM0.ini"), "is a reserved device name"),
+        ("device name LPT0", {}, named("LPT0"), "is a reserved device name"),
+        ("device name COM superscript one", {}, named("COM\u00b9.ini"), "is a reserved device name"),
+        ("device name LPT superscript three", {}, named("lpt\u00b3"), "is a reserved device name"),
+        # Code page 949 writes a superscript in two bytes.
+        ("device name COM superscript two in code page 949", {}, named("COM\u00b2.ini", "949"),
+         "is a reserved device name"),
+        ("name COM1x", {}, named("COM1x.ini"), None),
+        # The bytes of code page 1252's superscript two are a Cyrillic letter in 1251.
+        ("name COM and a Cyrillic letter in code page 1251", {}, named("COM\u0406.ini", "1251"), None),
+        ("name with a semicolon", {}, named("lang;v2.ini"), None),
+        ("name with a trail byte like a backslash in code page 936", {}, named("\u4e57.ini", "936"), None),
+        ("name with blanks and dots", {}, named("Chinese Simplified.v2.ini"), None),
+        # The icon.
+        ("icon that is no .ico file", {"icon.ico": text}, ["-DLAUNCHER_ICON={dir}/icon.ico"],
+         "LAUNCHER_ICON: {dir}/icon.ico: not an .ico file"),
+        ("icon with more images than the file holds", {"icon.ico": crafted.ico((16, ICON_IMAGE), count=9)},
+         ["-DLAUNCHER_ICON={dir}/icon.ico"],
+         "LAUNCHER_ICON: {dir}/icon.ico: truncated: the file ends inside its list of 9 images"),
+        ("icon image past the end", {"icon.ico": good_icon[:-len(ICON_IMAGE)]},
+         ["-DLAUNCHER_ICON={dir}/icon.ico"], "LAUNCHER_ICON: {dir}/icon.ico: truncated: image 2 of 2 ends past "
+                                             "the end of the file"),
+        ("icon with a cut image", {"icon.ico": good_icon[:-1]}, ["-DLAUNCHER_ICON={dir}/icon.ico"],
+         "LAUNCHER_ICON: {dir}/icon.ico: truncated: image 2 of 2"),
+        ("icon with an empty image", {"icon.ico": crafted.ico((16, ICON_IMAGE), (32, b""))},
+         ["-DLAUNCHER_ICON={dir}/icon.ico"], "LAUNCHER_ICON: {dir}/icon.ico: damaged: image 2 of 2 is empty"),
+        ("icon in a folder with a semicolon", {SEMICOLON_DIR + "/icon.ico": good_icon},
+         ["-DLAUNCHER_ICON={dir}/" + SEMICOLON_DIR + "/icon.ico"], "LAUNCHER_ICON: the path must not contain a semicolon"),
+        ("icon of two images", {"icon.ico": good_icon}, ["-DLAUNCHER_ICON={dir}/icon.ico"], None),
+        # The version strings.
+        ("product name with a line break", {}, ["-DLAUNCHER_PRODUCT_NAME=Quorvane\nPortable"],
+         "LAUNCHER_PRODUCT_NAME: holds a control character"),
+        ("product version with a tab", {}, ["-DLAUNCHER_PRODUCT_VERSION=4.2\tbeta"],
+         "LAUNCHER_PRODUCT_VERSION: holds a control character"),
+        ("product version of 4301 digits", {}, ["-DLAUNCHER_PRODUCT_VERSION=" + LONG_VERSION],
+         "LAUNCHER_PRODUCT_VERSION: takes 4301 UTF-16 units, more than the 4000 that fit in the version resource"),
+        ("product name of 16400 characters", {}, ["-DLAUNCHER_PRODUCT_NAME=" + "n" * 16400],
+         "LAUNCHER_PRODUCT_NAME: takes 16400 UTF-16 units, more than the 3991 that fit"),
+        ("longest product name and version", {}, ["-DLAUNCHER_PRODUCT_NAME=" + "n" * 3991,
+                                                 "-DLAUNCHER_PRODUCT_VERSION=" + "9" * 4000], None),
+        ("product name with a semicolon", {}, ["-DLAUNCHER_PRODUCT_NAME=Quorvane; the tool"], None),
+        # Signing.
+        ("certificate without a key", {"cert.pem": text}, ["-DLAUNCHER_SIGN_CERT={dir}/cert.pem"],
+         "LAUNCHER_SIGN_CERT and LAUNCHER_SIGN_KEY: give both, or neither"),
+    ]
+
+
+def run_row(row, folder):
+    """Configures the project for one row in a folder of its own; the output and the time."""
+    label, files, options, _ = row
+    for name, data in files.items():
+        path = folder / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        data, size = (data, None) if isinstance(data, bytes) else (b"", data) if isinstance(data, int) else data
+        with open(path, "wb") as f:
+            f.write(data)
+            if size is not None:
+                f.truncate(size)
+    start = time.monotonic()
+    done = configure(SOURCE_DIR, folder / "build", *(o.replace("{dir}", str(folder)) for o in options))
+    return done, time.monotonic() - start
+
+
+class BuildInputs(unittest.TestCase):
+    """Every bad build input stops the configure step with a message that names its variable,
+    its file and the rule it breaks; the good neighbours of each configure."""
+
     def setUp(self):
         self.dir = Path(tempfile.mkdtemp(prefix="configure-"))
         self.addCleanup(shutil.rmtree, self.dir, True)
 
-    def test_bad_inputs_stop_the_configure_step_with_a_message(self):
-        text = self.dir / "not-a-program.exe"
-        text.write_text("This file is no program.\n")
-        cut = self.dir / "cut.exe"
-        cut.write_bytes(BUILT_LAUNCHER.read_bytes()[:4096])
-        cases = [
-            (["-DLAUNCHER_MAIN_PROGRAM=" + str(text)], "not a PE file"),
-            (["-DLAUNCHER_MAIN_PROGRAM=" + str(cut)], "truncated"),
-            (["-DLAUNCHER_ICON=" + str(text)], "not an .ico file"),
-            (["-DLAUNCHER_SIGN_CERT=" + str(text)], "LAUNCHER_SIGN_CERT and LAUNCHER_SIGN_KEY: give both, or neither"),
-            (["-DLAUNCHER_MAIN_PROGRAM=/no/such/Quorvane.exe"], "LAUNCHER_MAIN_PROGRAM: no such file"),
-            (["-DLAUNCHER_LIBEAY=" + str(self.dir)], "LAUNCHER_LIBEAY: no such file"),
-            (["-DLAUNCHER_LANGUAGE_NAME=\u65e5\u672c\u8a9e.ini"], "cannot be written in code page 1252"),
-            (["-DLAUNCHER_LANGUAGE_NAME=x.ini", "-DLAUNCHER_CODE_PAGE=99999"], "code page 99999 is not known"),
-            # The launcher's own rule for the name, one row for each part of it.
-            (["-DLAUNCHER_LANGUAGE_NAME=..\\evil.ini"], "holds a character that a file name cannot hold"),
-            (["-DLAUNCHER_LANGUAGE_NAME=Z:/Users/me/notes.ini"], "holds a character that a file name cannot hold"),
-            (["-DLAUNCHER_LANGUAGE_NAME="], "is empty"),
-            (["-DLAUNCHER_LANGUAGE_NAME=.."], "is . or .."),
-            (["-DLAUNCHER_LANGUAGE_NAME=lang.ini."], "ends with a dot or a blank"),
-            (["-DLAUNCHER_LANGUAGE_NAME=com1 .ini"], "is a reserved device name"),
-            (["-DLAUNCHER_LANGUAGE_NAME=LIBEAY32.dll"], "is the name of another packaged file"),
-            # 130 characters, but 256 bytes in code page 936.
-            (["-DLAUNCHER_LANGUAGE_NAME=" + "\u7b80" * 126 + ".ini", "-DLAUNCHER_CODE_PAGE=936"],
-             "takes more than 255 bytes"),
-        ]
-        for options, message in cases:
-            with self.subTest(options=options):
-                done = configure(SOURCE_DIR, self.dir / "b", *options)
-                self.assertNotEqual(done.returncode, 0)
-                self.assertIn(message, " ".join(done.stderr.split()))
-                shutil.rmtree(self.dir / "b", ignore_errors=True)
-
-
-class AcceptedNames(unittest.TestCase):
-    def test_names_the_launcher_takes_configure(self):
-        # A double-byte character whose trail byte has a backslash's value (U+4E57 in code page
-        # 936 is 81 5C) is no separator; blanks and several dots are fine.
-        cases = [("\u4e57.ini", "936"), ("Chinese Simplified.v2.ini", "1252")]
-        with tempfile.TemporaryDirectory(prefix="configure-") as folder:
-            for name, code_page in cases:
-                with self.subTest(name=name):
-                    done = configure(SOURCE_DIR, Path(folder) / "b", "-DLAUNCHER_LANGUAGE_NAME=" + name,
-                                     "-DLAUNCHER_CODE_PAGE=" + code_page)
-                    self.assertEqual(done.returncode, 0, done.stderr)
-                    shutil.rmtree(Path(folder) / "b", ignore_errors=True)
+    def test_each_input_stops_the_configure_step_with_its_message_or_configures(self):
+        rows = input_rows()
+        folders = [self.dir / ("row%02d" % i) for i in range(len(rows))]
+        # One configure run per row; they are independent, so several run at once.
+        with concurrent.futures.ThreadPoolExecutor(max(2, (os.cpu_count() or 2) // 2)) as pool:
+            results = list(pool.map(run_row, rows, folders))
+        for (label, _, _, message), folder, (done, seconds) in zip(rows, folders, results):
+            with self.subTest(label):
+                output = " ".join((done.stdout + done.stderr).split())
+                self.assertNotIn("Traceback", output)
+                if message is None or isinstance(message, Note):
+                    self.assertEqual(done.returncode, 0, output)
+                    self.assertIn((message or "").replace("{dir}", str(folder)), output)
+                else:
+                    self.assertNotEqual(done.returncode, 0, output)
+                    self.assertIn(message.replace("{dir}", str(folder)), output)
+            print("%5.1f s  %s" % (seconds, label), file=sys.stderr)
 
 
 class LanguageNameEntry(unittest.TestCase):
@@ -146,11 +290,13 @@ class SignedBuild(unittest.TestCase):
     def setUpClass(cls):
         cls.dir = Path(tempfile.mkdtemp(prefix="signed-"))
         cls.cert, cls.key = cls.dir / "cert.pem", cls.dir / "key.pem"
-        cls.env = dict(os.environ, LAUNCHER_SIGN_PASSWORD=SIGN_PASSWORD, SOURCE_DATE_EPOCH="1766000000")
+        cls.env = dict(os.environ, LAUNCHER_SIGN_PASSWORD=SIGN_PASSWORD)
         subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-sha256", "-days", "2",
                         "-subj", "/CN=Throwaway Publisher", "-addext", "extendedKeyUsage=codeSigning",
                         "-keyout", str(cls.key), "-out", str(cls.cert), "-passout", "env:LAUNCHER_SIGN_PASSWORD"],
                        env=cls.env, capture_output=True, check=True)
+        # A fixed signing time for both builds, within the certificate's days.
+        cls.env["SOURCE_DATE_EPOCH"] = str(int(time.time()))
         options = ["-DLAUNCHER_SIGN_CERT=" + str(cls.cert), "-DLAUNCHER_SIGN_KEY=" + str(cls.key)]
         cls.built = [build_launcher(unittest.TestCase(), cls.dir / name, *options, env=cls.env)
                      for name in ("first", "a-second-folder-with-a-longer-name")]
@@ -176,6 +322,37 @@ class SignedBuild(unittest.TestCase):
         subprocess.run([sys.executable, str(SIGN), "--cert", str(self.cert), "--key", str(self.key), str(copy)],
                        env=self.env, check=True)
         self.assertTrue(filecmp.cmp(copy, self.built[0], shallow=False))
+
+    def sign_copy(self, **env):
+        copy = self.dir / "copy.exe"
+        shutil.copyfile(BUILT_LAUNCHER, copy)
+        environment = {k: v for k, v in dict(self.env, **env).items() if v is not None}
+        return subprocess.run([sys.executable, str(SIGN), "--cert", str(self.cert), "--key", str(self.key), str(copy)],
+                              env=environment, capture_output=True, text=True)
+
+    def test_a_missing_or_wrong_password_is_named(self):
+        cases = [(None, "the key has a password, and LAUNCHER_SIGN_PASSWORD is not set in the build's environment"),
+                 ("not the password", "LAUNCHER_SIGN_PASSWORD does not open the key " + str(self.key))]
+        for password, message in cases:
+            with self.subTest(password=password):
+                done = self.sign_copy(LAUNCHER_SIGN_PASSWORD=password)
+                self.assertEqual(done.returncode, 1)
+                self.assertIn(message, done.stderr)
+                self.assertNotIn("Traceback", done.stderr)
+
+    def test_a_certificate_outside_its_days_signs_with_a_warning_giving_its_dates(self):
+        valid = subprocess.run(["openssl", "x509", "-in", str(self.cert), "-noout", "-startdate", "-enddate"],
+                               capture_output=True, text=True, check=True).stdout
+        self.assertNotIn("warning", self.sign_copy().stderr)
+        for epoch, state in (("4102444800", "has expired"), ("946684800", "is not yet valid")):
+            with self.subTest(state=state):
+                done = self.sign_copy(SOURCE_DATE_EPOCH=epoch)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn("warning: LAUNCHER_SIGN_CERT: %s: the certificate %s" % (self.cert, state), done.stderr)
+                # openssl's own reading of the dates, in the warning's form.
+                for line in valid.splitlines():
+                    moment = time.strptime(line.split("=", 1)[1], "%b %d %H:%M:%S %Y GMT")
+                    self.assertIn(time.strftime("%Y-%m-%d %H:%M:%S UTC", moment), done.stderr)
 
     def test_the_password_is_kept_in_no_file_of_the_build(self):
         for path in (self.dir / "first" / "build").rglob("*"):

@@ -1,4 +1,4 @@
-"""payload/pe_resources.py on PE files made by the cross toolchain: what it reads of their icons
+"""tools/pe_resources.py on PE files made by the cross toolchain: what it reads of their icons
 and version resources, the launcher face it makes of them, and the files it refuses."""
 import os
 import shutil
@@ -10,10 +10,11 @@ import unittest
 from pathlib import Path
 
 SOURCE_DIR = Path(os.environ["LAUNCHER_SOURCE_DIR"])
-PE_RESOURCES = SOURCE_DIR / "payload" / "pe_resources.py"
+PE_RESOURCES = SOURCE_DIR / "tools" / "pe_resources.py"
 CC = os.environ["LAUNCHER_C_COMPILER"]
 RC = os.environ["LAUNCHER_RC_COMPILER"]
 sys.path.insert(0, str(PE_RESOURCES.parent))
+import crafted  # noqa: E402
 import pe_resources  # noqa: E402
 
 
@@ -122,15 +123,16 @@ def run_face(main_program, folder, *options):
     icon, version = folder / "face.ico", folder / "version.bin"
     subprocess.run([sys.executable, str(PE_RESOURCES), "face", "--main-program", str(main_program),
                     "--launcher-name", "Shown.exe", "--project-version", "1.0.0",
-                    "--fallback-icon", str(SOURCE_DIR / "payload" / "make_icon.py"),
+                    "--fallback-icon", str(SOURCE_DIR / "tools" / "make_icon.py"),
                     "--icon-output", str(icon), "--version-output", str(version), *options], check=True)
     read = pe_resources.read_version([pe_resources.Resource(16, 1, 0, version.read_bytes())])
     return icon.read_bytes(), read
 
 
 def check(path, *options):
+    # The timeout only guards against a hang: any file gets its answer in well under a second.
     return subprocess.run([sys.executable, str(PE_RESOURCES), "check", *options, str(path)],
-                          capture_output=True, text=True)
+                          capture_output=True, text=True, timeout=60)
 
 
 class Face(unittest.TestCase):
@@ -140,7 +142,7 @@ class Face(unittest.TestCase):
 
     def test_each_fixture_gives_its_first_icon_group_and_its_product_strings(self):
         # The "fallback icon" is a file the face must copy as it is; any file shows that.
-        drawn = (SOURCE_DIR / "payload" / "make_icon.py").read_bytes()
+        drawn = (SOURCE_DIR / "tools" / "make_icon.py").read_bytes()
         for name, (_, icon, strings) in FIXTURES.items():
             with self.subTest(fixture=name):
                 self.assertEqual(check(FIXTURE_FILES.files[name]).returncode, 0)
@@ -156,7 +158,8 @@ class Face(unittest.TestCase):
     def test_settings_override_the_icon_product_name_and_version(self):
         icon, version = run_face(FIXTURE_FILES.files["version-only"], self.dir,
                                  "--icon=" + str(FIXTURE_FILES.dir / "override.ico"),
-                                 "--product-name=Other Name", "--product-version=9.8.7 beta")
+                                 "--product-name-hex=" + "Other Name".encode().hex(),
+                                 "--product-version-hex=" + "9.8.7 beta".encode().hex())
         self.assertEqual(icon, OVERRIDE)
         self.assertEqual(version.strings, dict(PRODUCT, ProductName="Other Name", FileDescription="Other Name Portable",
                                                ProductVersion="9.8.7 beta", OriginalFilename="Shown.exe"))
@@ -178,15 +181,36 @@ class Refused(unittest.TestCase):
             ("cut-in-resources", whole[:whole.index(b"C16C16") + 4], "truncated"),
             ("no-pe-signature", whole[:0x80] + b"XX" + whole[0x82:], "not a PE file"),
         ]
-        drawn = (SOURCE_DIR / "payload" / "make_icon.py").read_bytes()
+        self.assertRefusedWithTheDrawnFace(cases)
+
+    def test_crafted_files_are_refused_at_once_and_give_the_drawn_face(self):
+        whole = FIXTURE_FILES.files["groups-and-languages"].read_bytes()
+        cases = [
+            ("cut-in-last-section", whole[:-100], "truncated: the file ends inside its section"),
+            ("certificate-past-the-end", crafted.with_certificate_past_the_end(whole),
+             "truncated: the file ends inside its certificate table"),
+            # 48 KB: 2000**3 paths through three directories.
+            ("shared-directories", crafted.pe(crafted.shared_directories(2000)), "reached twice"),
+            ("too-many-entries", crafted.pe(crafted.many_entries(0x1FFFE)), "more than 65536"),
+            # 30000 entries for one image of 1 MB would make an icon of 30 GB.
+            ("image-named-twice", crafted.pe(crafted.resource_tree({
+                crafted.RT_GROUP_ICON: {1: {1033: crafted.icon_group(*[(32, 1)] * 30000)}},
+                crafted.RT_ICON: {1: {1033: bytes(1 << 20)}}})), "names image 1 twice"),
+        ]
+        self.assertRefusedWithTheDrawnFace(cases)
+
+    def assertRefusedWithTheDrawnFace(self, cases):
+        """Each (name, bytes, message) is refused by the check with that message and no
+        traceback, and a launcher variant packaging it still builds, with our own face."""
+        drawn = (SOURCE_DIR / "tools" / "make_icon.py").read_bytes()
         for name, data, message in cases:
             with self.subTest(case=name):
                 path = self.dir / (name + ".exe")
                 path.write_bytes(data)
                 done = check(path)
-                self.assertNotEqual(done.returncode, 0)
+                self.assertEqual(done.returncode, 1)
                 self.assertIn(message, done.stderr)
-                # A launcher variant packaging such a file still builds, with our own face.
+                self.assertNotIn("Traceback", done.stderr)
                 icon, version = run_face(path, self.dir)
                 self.assertEqual((icon, version.strings), (drawn, OURS))
 
@@ -197,6 +221,62 @@ class Refused(unittest.TestCase):
         self.assertNotEqual(done.returncode, 0)
         self.assertIn("not an .ico file", done.stderr)
         self.assertEqual(check(FIXTURE_FILES.dir / "a.ico", "--icon").returncode, 0)
+
+
+class EmptyImages(unittest.TestCase):
+    """A main program's icon images of no bytes are none: the group shows its other images, or
+    the launcher the drawn icon."""
+
+    def test_empty_images_are_left_out_of_the_face(self):
+        image = b"I32" * 20
+        cases = [
+            ("one-empty", {1: {1033: b""}, 2: {1033: image}}, ico((32, 32, image))),
+            ("all-empty", {1: {1033: b""}, 2: {1033: b""}}, None),
+        ]
+        drawn = (SOURCE_DIR / "tools" / "make_icon.py").read_bytes()
+        with tempfile.TemporaryDirectory(prefix="empty-images-") as folder:
+            for name, icons, expected in cases:
+                with self.subTest(case=name):
+                    path = Path(folder) / (name + ".exe")
+                    path.write_bytes(crafted.pe(crafted.resource_tree({
+                        crafted.RT_GROUP_ICON: {1: {1033: crafted.icon_group((16, 1), (32, 2))}},
+                        crafted.RT_ICON: icons})))
+                    self.assertEqual(check(path).returncode, 0)
+                    icon, _ = run_face(path, Path(folder))
+                    # The group's entries say 32 bits; ico() writes the same head for a 32 px image.
+                    self.assertEqual(icon, drawn if expected is None else expected)
+
+
+class LongStrings(unittest.TestCase):
+    def setUp(self):
+        self.dir = Path(tempfile.mkdtemp(prefix="long-strings-"))
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def program(self, **strings):
+        path = self.dir / "program.exe"
+        resource = pe_resources.version_resource(strings, (1, 2, 3, 4), (1, 2, 0, 0))
+        path.write_bytes(crafted.pe(crafted.resource_tree({crafted.RT_VERSION: {1: {1033: resource}}})))
+        return path
+
+    def test_the_longest_strings_that_fit_are_all_shown(self):
+        longest = pe_resources.MAX_VERSION_STRING
+        program = {"CompanyName": "c" * longest, "LegalCopyright": "\u00a9" * longest, "FileVersion": "1" * longest}
+        path = self.program(**program)
+        self.assertEqual(check(path).stdout, "")
+        name, version_text = "n" * (longest - len(" Portable")), "9" * longest
+        _, version = run_face(path, self.dir, "--product-name-hex=" + name.encode().hex(),
+                              "--product-version-hex=" + version_text.encode().hex())
+        self.assertEqual(version.strings, dict(program, ProductName=name, FileDescription=name + " Portable",
+                                               ProductVersion=version_text, OriginalFilename="Shown.exe"))
+        self.assertEqual(version.product_version, (0xFFFF, 0, 0, 0))
+
+    def test_a_program_whose_strings_do_not_fit_gives_our_own(self):
+        path = self.program(ProductName="Long", CompanyName="c" * (pe_resources.MAX_VERSION_STRING + 1))
+        done = check(path)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("its CompanyName takes 4001 UTF-16 units", done.stdout)
+        _, version = run_face(path, self.dir)
+        self.assertEqual(version.strings, dict(OURS, FileVersion="1.2.3.4", ProductVersion="1.2.0.0"))
 
 
 if __name__ == "__main__":

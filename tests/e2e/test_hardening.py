@@ -18,6 +18,7 @@ SATELLITE_WITH_ENTRIES = Path(os.environ["SATELLITE_WITH_ENTRIES"])
 WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
 MARKER_DLL = Path(os.environ["MARKER_DLL"])
 UNHARDENED_EXE = Path(os.environ["UNHARDENED_EXE"])
+SUPERSCRIPT_LANGUAGE_NAME = Path(os.environ["LAUNCHER_SUPERSCRIPT_LANGUAGE_NAME"])
 # A locale whose ANSI code page is 1252, which cannot hold "Ł" (it would best-fit it to "L").
 CODE_PAGE_1252 = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"}
 
@@ -38,6 +39,19 @@ class EscapingLanguageName(LauncherTestCase):
         self.assertEqual(users_file.read_bytes(), b"the user's own notes")
         self.assertEqual(sorted(p.name for p in self.temp_dir.iterdir()), before,
                          "nothing was written beside the work folder, and the work folder went")
+
+
+class SuperscriptLanguageName(LauncherTestCase):
+    def test_a_store_naming_a_superscript_device_writes_nothing(self):
+        # The store holds "COM", the byte B2 and ".ini": in code page 1252 a superscript two,
+        # which Windows takes for a device (Wine 8 does not, and would write such a file).
+        launcher = self.place_launcher(source=SUPERSCRIPT_LANGUAGE_NAME)
+        env, report = self.probe_env()
+        run = run_launcher(launcher, self.display, dict(env, **CODE_PAGE_1252))
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.messages, ["Failed to extract language.ini"])
+        self.assertFalse(report.exists(), "the main program was not started")
+        self.assertEqual(self.new_work_folders(), [])
 
 
 class ExactPaths(LauncherTestCase):

@@ -1,4 +1,4 @@
-"""The launcher signed as the build signs it (payload/sign.py), with a throwaway certificate:
+"""The launcher signed as the build signs it (tools/sign.py), with a throwaway certificate:
 the signature verifies, the signed launcher runs and extracts its payload, and a changed byte
 of its store breaks the signature."""
 import os
@@ -12,7 +12,7 @@ from pathlib import Path
 
 from harness import LAUNCHER, PAYLOAD, PAYLOAD_NAMES, LauncherTestCase, run_and_look_inside
 
-SIGN = Path(os.environ["LAUNCHER_SOURCE_DIR"]) / "payload" / "sign.py"
+SIGN = Path(os.environ["LAUNCHER_SOURCE_DIR"]) / "tools" / "sign.py"
 PASSWORD = "throwaway password"
 
 

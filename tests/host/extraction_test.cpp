@@ -319,12 +319,13 @@ struct PathLimitCase {
 };
 void PrintTo(const PathLimitCase& row, std::ostream* out) { *out << row.label; }
 
-// Full paths are "<folder>\<name>"; MAX_PATH (260) counts the NUL, so 259 is the longest.
+// Full paths are "<folder>\<name>"; MAX_PATH (260) counts the NUL, so 259 is the longest. The
+// language name takes at most 219 bytes (its own rule), so its rows need a longer folder.
 const PathLimitCase kPathLimitCases[] = {
     {"SsleayFullPath259", 246, 5, nullptr},
     {"SsleayFullPath260", 247, 5, "Failed to extract ssleay32.dll"},
-    {"LanguageFullPath259", 4, 254, nullptr},
-    {"LanguageFullPath260", 4, 255, "Failed to extract language.ini"},
+    {"LanguageFullPath259", 39, 219, nullptr},
+    {"LanguageFullPath260", 40, 219, "Failed to extract language.ini"},
     {"LanguageNameOf260", 4, 260, "Failed to extract language.ini"},
 };
 
@@ -347,7 +348,7 @@ TEST_P(PathLimitTest, FullPathsFrom260CharactersCannotBeWritten) {
         EXPECT_TRUE(Messages().empty());
         EXPECT_EQ(os.Content(language), kLanguageFileBytes);
     }
-    if (row.folderLength > 4) {
+    if (row.languageNameLength == 5) {
         EXPECT_EQ(os.Below(folder).size(), row.message ? 0u : 4u);
     } else {
         ExpectWritten(3);

@@ -337,6 +337,12 @@ bool DeleteNamedFile(const char* name) {
     return true;
 }
 
+bool EntryExists(const char* path) {
+    State& state = Current();
+    state.Log(Call::EntryExists, path);
+    return state.nodes.count(state.Resolve(path)) != 0;
+}
+
 bool ClearReadOnly(const char* name) {
     State& state = Current();
     state.Log(Call::ClearReadOnly, name);
@@ -457,6 +463,10 @@ bool IsLeadByte(unsigned char byte) {
     return Current().leadBytes.count(byte) != 0;
 }
 
+bool IsSuperscriptDigit(const char* text, int bytes) {
+    return Current().superscriptDigits.count(std::string(text, bytes)) != 0;
+}
+
 // --- pause.h ---
 
 void Pause(unsigned milliseconds) {
@@ -482,6 +492,8 @@ bool SearchFinds(const char* name) {
     const std::string full = state.Resolve(name);
     if (full.empty()) return false;
     const std::string parent = scripted::ParentOf(full);
+    // A search opens the folder, which a handle that shares it with nobody refuses.
+    if (IsOpen(state, parent)) return false;
     const std::string pattern = full.substr(full.rfind('\\') + 1);
     for (const auto& node : state.nodes) {
         if (node.first.size() > 3 && scripted::ParentOf(node.first) == parent &&

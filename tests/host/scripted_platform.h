@@ -31,7 +31,7 @@ const FileTime kTicksPerSecond = 10000000ULL;
 // Every platform call the launcher can make, as the log records it.
 #define SCRIPTED_CALLS(X)                                                                               \
     X(GenerateUuid) X(UuidToText) X(GetTempFolderPath) X(SetCurrentFolder) X(CreateFolder) X(RemoveFolder) \
-    X(DeleteFile) X(ClearReadOnly) X(ListFolder) X(OpenFolderExclusively) X(CreateProcess) X(Wait)       \
+    X(DeleteFile) X(EntryExists) X(ClearReadOnly) X(ListFolder) X(OpenFolderExclusively) X(CreateProcess) X(Wait)       \
     X(CloseHandle) X(ReadModuleFileName) X(Pause) X(MessageBox) X(Search) X(QueryVolume) X(Open) X(Write) \
     X(Close) X(FindEntry) X(Release)
 
@@ -73,6 +73,8 @@ public:
     std::wstring moduleWidePath;  // as the system gives it; empty: modulePath's bytes, widened
     std::string systemFolder = "C:\\Windows\\system32";
     std::set<unsigned char> leadBytes;
+    // The code page's superscript one, two and three; code page 1252's unless a test says otherwise.
+    std::set<std::string> superscriptDigits = {"\xb9", "\xb2", "\xb3"};
     std::string uuidText = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
     // --- scripted failures ---

@@ -11,10 +11,12 @@
 #include "afx_file.h"
 #include "child_process.h"
 #include "clean_up.h"
+#include "code_page.h"
 #include "entry_extraction.h"
 #include "executable_path.h"
 #include "file_system.h"
 #include "main_program_run.h"
+#include "os_file.h"
 #include "path_limits.h"
 #include "payload_paths.h"
 #include "scratch_folder.h"
@@ -176,6 +178,19 @@ TEST(WorkFolderTest, IsANewFolderInTheTemporaryFolderAndTheCurrentDirectory) {
     EXPECT_TRUE(RemoveFolder(work.c_str()));
 }
 
+// The system's own conversion decides; in code page 1252 the superscripts are single bytes.
+TEST(SuperscriptDigitTest, AreTheCodePagesOneTwoAndThreeAlone) {
+    if (GetACP() != 1252) GTEST_SKIP() << "code page " << GetACP();
+    const struct {
+        const char* text;
+        bool superscript;
+    } cases[] = {{"\xb9", true}, {"\xb2", true}, {"\xb3", true}, {"1", false}, {"\xb4", false},
+                 {"\xb9\xb9", false}, {"\xb2" "x", false}};
+    for (const auto& row : cases) {
+        EXPECT_EQ(IsSuperscriptDigit(row.text, static_cast<int>(strlen(row.text))), row.superscript) << row.text;
+    }
+}
+
 TEST(LauncherFolderTest, IsTheExecutablesFolderWithItsBackslash) {
     char path[MAX_PATH];
     GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -324,9 +339,13 @@ TEST(ExclusiveFolderTest, AnotherProcesssCurrentDirectoryIsRefusedUntilItEnds) {
     }
     UniqueFile hold = OpenFolderExclusively(folder.c_str());
     ASSERT_TRUE(hold.is_valid());
-    // While it is held, nobody can enter it, and the files in it can still go.
+    // While it is held, nobody can enter it or search it, and the files in it can still be
+    // asked about one by one, and go.
     ScratchFolder::WriteFile("left\\Quorvane.exe", "MZ");
     EXPECT_FALSE(SetCurrentFolder(folder.c_str()));
+    EXPECT_FALSE(SearchFinds((folder + "\\Quorvane.exe").c_str()));
+    EXPECT_TRUE(EntryExists((folder + "\\Quorvane.exe").c_str()));
+    EXPECT_FALSE(EntryExists((folder + "\\ssleay32.dll").c_str()));
     EXPECT_TRUE(DeleteNamedFile((folder + "\\Quorvane.exe").c_str()));
     hold.reset();
     EXPECT_TRUE(RemoveFolder(folder.c_str()));

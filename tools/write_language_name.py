@@ -53,9 +53,22 @@ def lead_bytes(code_page: str) -> bytes:
     return bytes(found)
 
 
+def superscript_digits(code_page: str) -> list:
+    """The characters one, two and three in superscript as the code page writes them, those it
+    holds: the system takes them for digits in the device names COM and LPT."""
+    found = []
+    for character in "\u00b9\u00b2\u00b3":
+        try:
+            found.append(character.encode(codec_of(code_page)))
+        except UnicodeEncodeError:
+            pass
+    return found
+
+
 def check(name: str, code_page: str, checker: str) -> None:
     data = encode(name, code_page)[:-1]
-    done = subprocess.run([checker, data.hex(), lead_bytes(code_page).hex()],
+    done = subprocess.run([checker, data.hex(), lead_bytes(code_page).hex(),
+                           *(digit.hex() for digit in superscript_digits(code_page))],
                           capture_output=True, text=True)
     if done.returncode != 0:
         raise SystemExit(f"the language name {name!r} {done.stdout.strip() or done.stderr.strip()}: "
@@ -64,12 +77,19 @@ def check(name: str, code_page: str, checker: str) -> None:
 
 def main() -> int:
     parser = argparse.ArgumentParser()
-    parser.add_argument("--name", required=True, help="the name, in UTF-8")
+    names = parser.add_mutually_exclusive_group(required=True)
+    names.add_argument("--name", help="the name")
+    names.add_argument("--name-hex", help="the name's UTF-8 bytes in hexadecimal")
     parser.add_argument("--code-page", required=True)
     parser.add_argument("--output")
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--checker", help="the host-built language name checker, with --check")
     args = parser.parse_args()
+    if args.name_hex is not None:
+        try:
+            args.name = bytes.fromhex(args.name_hex).decode("utf-8")
+        except ValueError:
+            raise SystemExit("the language name is not UTF-8 text")
     if args.check:
         encode(args.name, args.code_page)
         if args.checker:

@@ -2,9 +2,10 @@
 // carries a name that every run would refuse. Built for the build machine from the same rule
 // that the launcher runs.
 //
-// Usage: check_language_name <name> <lead bytes>, both as hexadecimal bytes (the name in the
-// target code page; the lead bytes of that code page, possibly none). Prints the rule the name
-// breaks and exits 1, or exits 0.
+// Usage: check_language_name <name> <lead bytes> [<superscript digit>...], all as hexadecimal
+// bytes: the name in the target code page; the lead bytes of that code page, possibly none;
+// the characters one, two and three in superscript as that code page writes them, those it
+// holds. Prints the rule the name breaks and exits 1, or exits 0.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,12 +13,13 @@
 #include <set>
 #include <string>
 
-#include "language_name.h"
 #include "code_page.h"
+#include "language_name.h"
 
 namespace {
 
 std::set<unsigned char> g_leadBytes;
+std::set<std::string> g_superscriptDigits;
 
 std::string FromHex(const char* hex) {
     std::string bytes;
@@ -34,13 +36,18 @@ bool IsLeadByte(unsigned char byte) {
     return g_leadBytes.count(byte) != 0;
 }
 
+bool IsSuperscriptDigit(const char* text, int bytes) {
+    return g_superscriptDigits.count(std::string(text, bytes)) != 0;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: check_language_name <name as hex> <lead bytes as hex>\n");
+    if (argc < 3) {
+        fprintf(stderr, "usage: check_language_name <name as hex> <lead bytes as hex> [<superscript digit as hex>...]\n");
         return 2;
     }
     const std::string name = FromHex(argv[1]);
     for (unsigned char byte : FromHex(argv[2])) g_leadBytes.insert(byte);
+    for (int i = 3; i < argc; ++i) g_superscriptDigits.insert(FromHex(argv[i]));
     if (name.find('\0') != std::string::npos) {
         printf("holds a NUL\n");
         return 1;

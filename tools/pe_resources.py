@@ -10,9 +10,14 @@ main program file (no Windows needed at build time) and writes:
   its first language), else the drawn fallback icon;
 - `--version-output`: the binary version resource (VS_VERSIONINFO) of the launcher.
 
-`check FILE` only reads the file, and says on stderr why a file cannot be read.
+`check FILE` only reads the file, and says on stderr why a file cannot be read (on stdout,
+what the face takes instead of a part that cannot serve); `check --icon FILE` does the same for
+an .ico file, and `check-settings` for the product name and version that the publisher sets.
+Every input gives a result and an exit status, never a traceback.
 """
 import argparse
+import mmap
+import os
 import re
 import shutil
 import struct
@@ -27,6 +32,19 @@ FIXED_SIGNATURE = 0xFEEF04BD
 VOS_NT_WINDOWS32 = 0x00040004
 VFT_APP = 1
 DEFAULT_TABLE = "040904b0"  # U.S. English, Unicode
+
+RESOURCE_TABLE_SLOT = 2
+CERTIFICATE_TABLE_SLOT = 4
+# Far more resources than any program carries. Each directory is read once, so together with
+# this the walk ends soon on any file, however its directories point at each other.
+MAX_RESOURCE_ENTRIES = 1 << 16
+
+# Every length in a version resource is a 16-bit count of bytes, the whole resource's too. Each
+# of its seven strings may take this many UTF-16 units, so that all of them at once still fit.
+MAX_VERSION_STRING = 4000
+DESCRIPTION_SUFFIX = " Portable"
+# The main program's strings that the launcher shows as its own.
+TAKEN_STRINGS = ("ProductName", "CompanyName", "LegalCopyright", "FileVersion", "ProductVersion")
 
 
 class PEError(ValueError):
@@ -54,7 +72,8 @@ def _unpack(fmt, data, offset, what):
 
 
 def read_resources(data):
-    """Every resource of a PE file, in the resource directory's order."""
+    """Every resource of a PE file, in the resource directory's order; their data are views
+    into `data`, not copies."""
     if len(data) < 0x40 or data[:2] != b"MZ":
         raise PEError("not a PE file: no MZ header")
     (pe,) = _unpack("<I", data, 0x3C, "DOS header")
@@ -69,10 +88,24 @@ def read_resources(data):
     directories = optional + (96 if magic == 0x10B else 112)
     (count,) = _unpack("<I", data, directories - 4, "optional header")
     table = optional + optional_size
-    spans = [_unpack("<8xIIII", data, table + 40 * i, "section table") for i in range(sections)]
-    if count <= 2:
+    spans = []
+    for i in range(sections):
+        name, *span = _unpack("<8sIIII", data, table + 40 * i, "section table")
+        virtual_size, virtual_address, raw_size, raw_pointer = span
+        # The loader maps every section's raw data: a file cut inside one can never start.
+        if raw_size and raw_pointer + raw_size > len(data):
+            raise PEError("truncated: the file ends inside its section %s (it needs %d bytes, the file has %d)"
+                          % (name.rstrip(b"\0").decode("latin-1"), raw_pointer + raw_size, len(data)))
+        spans.append(span)
+    if count > CERTIFICATE_TABLE_SLOT:
+        # Its "address" is a file offset: the signature lies after the image.
+        offset, size = _unpack("<II", data, directories + 8 * CERTIFICATE_TABLE_SLOT, "optional header")
+        if size and offset + size > len(data):
+            raise PEError("truncated: the file ends inside its certificate table (it needs %d bytes, the file has %d)"
+                          % (offset + size, len(data)))
+    if count <= RESOURCE_TABLE_SLOT:
         return []
-    rva, size = _unpack("<II", data, directories + 16, "optional header")
+    rva, size = _unpack("<II", data, directories + 8 * RESOURCE_TABLE_SLOT, "optional header")
     if rva == 0 or size == 0:
         return []
 
@@ -86,9 +119,20 @@ def read_resources(data):
         raise PEError("damaged: a resource lies outside every section")
 
     base = file_offset(rva, 16)
+    view = memoryview(data)
+    read = set()
+    total = 0
 
     def entries(offset):
+        nonlocal total
+        # A directory reached twice would be walked again below every entry that reaches it.
+        if offset in read:
+            raise PEError("damaged: a resource directory is reached twice")
+        read.add(offset)
         named, numbered = _unpack("<12xHH", data, base + offset, "resource directory")
+        total += named + numbered
+        if total > MAX_RESOURCE_ENTRIES:
+            raise PEError("damaged: more than %d resource directory entries" % MAX_RESOURCE_ENTRIES)
         for i in range(named + numbered):
             name, target = _unpack("<II", data, base + offset + 16 + 8 * i, "resource directory")
             if name & 0x80000000:
@@ -96,7 +140,7 @@ def read_resources(data):
                 start = base + (name & 0x7FFFFFFF) + 2
                 if start + 2 * length > len(data):
                     raise PEError("truncated: the file ends inside its resource names")
-                name = data[start:start + 2 * length].decode("utf-16-le", "replace")
+                name = bytes(data[start:start + 2 * length]).decode("utf-16-le", "replace")
             yield name, target
 
     found = []
@@ -111,7 +155,7 @@ def read_resources(data):
                     raise PEError("damaged: a resource directory nested too deep")
                 data_rva, data_size = _unpack("<II", data, base + entry, "resource directory")
                 start = file_offset(data_rva, data_size)
-                found.append(Resource(type_, name, language, bytes(data[start:start + data_size])))
+                found.append(Resource(type_, name, language, view[start:start + data_size]))
     return found
 
 
@@ -123,29 +167,36 @@ def first_icon_group(resources):
     group = groups[0]
     icons = {}
     for r in resources:
-        if r.type == RT_ICON and isinstance(r.name, int):
+        # An empty image is none: the group shows the others, or the drawn icon.
+        if r.type == RT_ICON and isinstance(r.name, int) and len(r.data):
             # The group's own language first, else the first one found.
             if r.name not in icons or r.language == group.language:
                 icons[r.name] = r.data
-    if len(group.data) < 6:
+    data = bytes(group.data)
+    if len(data) < 6:
         raise PEError("damaged: a short icon group")
-    (count,) = struct.unpack_from("<H", group.data, 4)
+    (count,) = struct.unpack_from("<H", data, 4)
     images = []
+    named = set()
     for i in range(count):
-        if 6 + 14 * (i + 1) > len(group.data):
+        if 6 + 14 * (i + 1) > len(data):
             raise PEError("damaged: a short icon group")
-        entry = group.data[6 + 14 * i:6 + 14 * i + 12]
-        (image_id,) = struct.unpack_from("<H", group.data, 6 + 14 * i + 12)
+        entry = data[6 + 14 * i:6 + 14 * i + 12]
+        (image_id,) = struct.unpack_from("<H", data, 6 + 14 * i + 12)
+        # Each image once: the icon made of the group is then never larger than the file.
+        if image_id in named:
+            raise PEError("damaged: an icon group names image %d twice" % image_id)
+        named.add(image_id)
         if image_id in icons:
             images.append((entry[:8], icons[image_id]))
     if not images:
         return None
-    out = struct.pack("<HHH", 0, 1, len(images))
+    heads = [struct.pack("<HHH", 0, 1, len(images))]
     offset = 6 + 16 * len(images)
     for head, image in images:
-        out += head + struct.pack("<II", len(image), offset)
+        heads.append(head + struct.pack("<II", len(image), offset))
         offset += len(image)
-    return out + b"".join(image for _, image in images)
+    return b"".join(heads) + b"".join(image for _, image in images)
 
 
 def _nodes(data, start, end):
@@ -175,7 +226,8 @@ def read_version(resources):
     found = [r for r in resources if r.type == RT_VERSION]
     if not found:
         return None
-    data = found[0].data
+    # Its length is a 16-bit count: nothing beyond that belongs to it.
+    data = bytes(found[0].data[:0xFFFF])
     root = next(_nodes(data, 0, len(data)), None)
     if root is None or root[0] != "VS_VERSION_INFO":
         return None
@@ -226,7 +278,11 @@ def version_resource(strings, file_version, product_version, table=DEFAULT_TABLE
 
 def version_numbers(text):
     """Four numbers for VS_FIXEDFILEINFO from a version string such as "4.2 beta"."""
-    numbers = [min(int(n), 0xFFFF) for n in re.findall(r"\d+", text)[:4]]
+    def number(digits):
+        # More than five digits is over 0xFFFF anyway, and may be too many for int().
+        digits = digits.lstrip("0") or "0"
+        return min(int(digits), 0xFFFF) if len(digits) <= 5 else 0xFFFF
+    numbers = [number(n) for n in re.findall(r"\d+", text)[:4]]
     return tuple(numbers + [0] * (4 - len(numbers)))
 
 
@@ -241,7 +297,7 @@ def face_strings(version, launcher_name, project_version, product_name=None, pro
     FileVersion are taken; a missing version string is made from the program's version
     numbers. Without a product name of its own the program shows ours.
     """
-    program = version.strings if version else {}
+    program = version.strings if version and not too_long_string(version) else {}
     strings = {}
     name = product_name or program.get("ProductName")
     if name:
@@ -272,22 +328,51 @@ def face_strings(version, launcher_name, project_version, product_name=None, pro
     return strings, file_numbers, product_numbers, table
 
 
+def utf16_units(text):
+    return len(text.encode("utf-16-le", "surrogatepass")) // 2
+
+
+def too_long_string(version):
+    """The first of the main program's strings that the launcher takes and that would not fit
+    in its version resource, or None."""
+    for key in TAKEN_STRINGS:
+        limit = MAX_VERSION_STRING - (len(DESCRIPTION_SUFFIX) if key == "ProductName" else 0)
+        if utf16_units(version.strings.get(key, "")) > limit:
+            return key, utf16_units(version.strings[key]), limit
+    return None
+
+
+def setting_problem(name, value):
+    """Why a product name or version setting cannot be shown, or None."""
+    if re.search(r"[\x00-\x1f\x7f]", value):
+        return "holds a control character (a line break, a tab, ...), which a version string cannot show"
+    limit = MAX_VERSION_STRING - (len(DESCRIPTION_SUFFIX) if name == "LAUNCHER_PRODUCT_NAME" else 0)
+    if utf16_units(value) > limit:
+        return ("takes %d UTF-16 units, more than the %d that fit in the version resource"
+                % (utf16_units(value), limit))
+    return None
+
+
 def read_main_program(path):
+    """The resources of the file at `path`, read from a mapping of it: a main program may be
+    large, and only its headers and resources are read."""
     with open(path, "rb") as f:
-        return read_resources(f.read())
+        size = os.fstat(f.fileno()).st_size
+        data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) if size else b""
+    return read_resources(data)
 
 
 def make_face(args):
     try:
         resources = read_main_program(args.main_program)
+        icon = first_icon_group(resources)
     except PEError:
         # Only a launcher variant of the tests or the benchmark gets here (their "main
         # programs" are not programs); the configured one was checked at configure time.
-        resources = []
+        resources, icon = [], None
     if args.icon:
         shutil.copyfile(args.icon, args.icon_output)
     else:
-        icon = first_icon_group(resources)
         if icon is None:
             shutil.copyfile(args.fallback_icon, args.icon_output)
         else:
@@ -301,17 +386,53 @@ def make_face(args):
 
 
 def check(path):
-    """Reads what the face is made of; raises PEError for a file that cannot serve."""
+    """Reads what the face is made of; raises PEError for a file that cannot serve. Gives a
+    note on what the face takes instead of a part of the file, or None."""
     resources = read_main_program(path)
     first_icon_group(resources)
-    read_version(resources)
+    version = read_version(resources)
+    long_string = version and too_long_string(version)
+    if long_string:
+        return ("its %s takes %d UTF-16 units, more than the %d that fit in the launcher's version resource: "
+                "the launcher shows its own version strings" % long_string)
+    return None
 
 
 def check_icon(path):
+    """Raises PEError for a file that the resource compiler cannot take as the icon."""
     with open(path, "rb") as f:
-        head = f.read(6)
-    if len(head) < 6 or struct.unpack("<HHH", head)[:2] != (0, 1) or struct.unpack("<HHH", head)[2] == 0:
+        data = f.read()
+    if len(data) < 6 or struct.unpack_from("<HH", data) != (0, 1):
         raise PEError("not an .ico file")
+    (count,) = struct.unpack_from("<H", data, 4)
+    if count == 0:
+        raise PEError("not an .ico file: it holds no image")
+    if 6 + 16 * count > len(data):
+        raise PEError("truncated: the file ends inside its list of %d images" % count)
+    for i in range(count):
+        size, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
+        if size == 0:
+            raise PEError("damaged: image %d of %d is empty" % (i + 1, count))
+        if offset + size > len(data):
+            raise PEError("truncated: image %d of %d ends past the end of the file (offset %d, size %d, "
+                          "the file has %d bytes)" % (i + 1, count, offset, size, len(data)))
+    return None
+
+
+def from_hex(text, what):
+    try:
+        return bytes.fromhex(text).decode("utf-8")
+    except ValueError:
+        raise PEError("%s is not UTF-8 text" % what)
+
+
+def check_settings(args):
+    for name, text in (("LAUNCHER_PRODUCT_NAME", args.product_name_hex),
+                       ("LAUNCHER_PRODUCT_VERSION", args.product_version_hex)):
+        problem = setting_problem(name, from_hex(text, name))
+        if problem:
+            raise PEError("%s: %s" % (name, problem))
+    return None
 
 
 def main():
@@ -323,22 +444,32 @@ def main():
     face.add_argument("--project-version", required=True)
     face.add_argument("--fallback-icon", required=True)
     face.add_argument("--icon", default="")
-    face.add_argument("--product-name", default="")
-    face.add_argument("--product-version", default="")
+    # In hexadecimal UTF-8, so that no character of theirs can split or break the command line.
+    face.add_argument("--product-name-hex", default="")
+    face.add_argument("--product-version-hex", default="")
     face.add_argument("--icon-output", required=True)
     face.add_argument("--version-output", required=True)
     checked = sub.add_parser("check")
     checked.add_argument("file")
     checked.add_argument("--icon", action="store_true", help="the file is an .ico file")
+    settings = sub.add_parser("check-settings")
+    settings.add_argument("--product-name-hex", default="")
+    settings.add_argument("--product-version-hex", default="")
     args = parser.parse_args()
-    if args.command == "face":
-        make_face(args)
-        return 0
     try:
-        (check_icon if args.icon else check)(args.file)
-    except (PEError, OSError) as error:
+        if args.command == "face":
+            args.product_name = from_hex(args.product_name_hex, "the product name")
+            args.product_version = from_hex(args.product_version_hex, "the product version")
+            note = make_face(args)
+        elif args.command == "check-settings":
+            note = check_settings(args)
+        else:
+            note = (check_icon if args.icon else check)(args.file)
+    except (PEError, OSError, struct.error, ValueError) as error:
         print(error, file=sys.stderr)
         return 1
+    if note:
+        print(note)
     return 0
 
 

@@ -1,0 +1,114 @@
+"""Crafted inputs for the build checks: PE files with a resource section of our choosing and
+.ico files, made byte by byte so that each shows one fault (no binaries are kept)."""
+import struct
+
+SECTION_ADDRESS = 0x1000
+SECTION_OFFSET = 0x200
+RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
+
+
+def ico(*images, count=None):
+    """An .ico file of (size, data) images; `count` overrides the count in its header."""
+    out = struct.pack("<HHH", 0, 1, len(images) if count is None else count)
+    offset = 6 + 16 * len(images)
+    for size, data in images:
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    return out + b"".join(data for _, data in images)
+
+
+def icon_group(*images):
+    """An RT_GROUP_ICON resource: (size, image id) entries."""
+    out = struct.pack("<HHH", 0, 1, len(images))
+    for size, image_id in images:
+        out += struct.pack("<BBBBHHIH", size, size, 0, 0, 1, 32, 0, image_id)
+    return out
+
+
+def resource_tree(tree):
+    """The resource section's bytes for {type: {name: {language: data}}}, numbered ids only."""
+    directories, blobs = [], []
+
+    # Directories first, each level after the one above, then the data entries, then the data.
+    def layout(level):
+        directory = [(key, value) for key, value in sorted(level.items())]
+        directories.append(directory)
+        return len(directories) - 1
+    order = [layout(tree)]
+    index = 0
+    while index < len(order):
+        for _, value in directories[order[index]]:
+            if isinstance(value, dict):
+                order.append(layout(value))
+        index += 1
+    offsets, position = {}, 0
+    for number in order:
+        offsets[number] = position
+        position += 16 + 8 * len(directories[number])
+    out = bytearray()
+    children = iter(order[1:])
+    data_entries = []
+    for number in order:
+        directory = directories[number]
+        out += struct.pack("<IIHHHH", 0, 0, 0, 0, 0, len(directory))
+        for key, value in directory:
+            if isinstance(value, dict):
+                out += struct.pack("<II", key, 0x80000000 | offsets[next(children)])
+            else:
+                out += struct.pack("<II", key, position + 16 * len(data_entries))
+                data_entries.append(value)
+    data_start = position + 16 * len(data_entries)
+    for data in data_entries:
+        out += struct.pack("<IIII", SECTION_ADDRESS + data_start + len(b"".join(blobs)), len(data), 0, 0)
+        blobs.append(data + bytes(-len(data) % 4))
+    return bytes(out) + b"".join(blobs)
+
+
+def shared_directories(count):
+    """A resource section of three directories of `count` entries each, every entry pointing at
+    the next directory (the last at one data entry): count**3 paths through 3 directories."""
+    size = 16 + 8 * count
+    out = bytearray()
+    for level in range(3):
+        out += struct.pack("<IIHHHH", 0, 0, 0, 0, 0, count)
+        target = 0x80000000 | (size * (level + 1)) if level < 2 else size * 3
+        for i in range(count):
+            out += struct.pack("<II", i + 1, target)
+    out += struct.pack("<IIII", SECTION_ADDRESS + size * 3 + 16, 4, 0, 0) + b"DATA"
+    return bytes(out)
+
+
+def many_entries(count):
+    """A resource section whose root directory claims `count` numbered entries, far more than
+    the section holds."""
+    return struct.pack("<IIHHHH", 0, 0, 0, 0, count // 2, count - count // 2) + bytes(64)
+
+
+def pe(resources=b"", certificate=None):
+    """A 32-bit PE file with one section, .rsrc, holding `resources`; with `certificate` =
+    (offset, size) it declares a certificate table there."""
+    raw_size = (len(resources) + 0x1FF) // 0x200 * 0x200
+    dos = b"MZ" + bytes(0x3A) + struct.pack("<I", 0x40)
+    file_header = struct.pack("<HHIIIHH", 0x14C, 1, 0, 0, 0, 0xE0, 0x102)
+    directories = [(0, 0)] * 16
+    if resources:
+        directories[2] = (SECTION_ADDRESS, len(resources))
+    if certificate:
+        directories[4] = certificate
+    image_size = SECTION_ADDRESS + (len(resources) + 0xFFF) // 0x1000 * 0x1000
+    optional = struct.pack("<HBBIIIIIIIIIHHHHHHIIIIHHIIIIII", 0x10B, 2, 0, 0, raw_size, 0, 0, 0, 0, 0x400000,
+                           0x1000, 0x200, 4, 0, 0, 0, 4, 0, 0, image_size, SECTION_OFFSET, 0, 2, 0,
+                           0x100000, 0x1000, 0x100000, 0x1000, 0, 16)
+    optional += b"".join(struct.pack("<II", *d) for d in directories)
+    section = struct.pack("<8sIIIIIIHHI", b".rsrc", max(len(resources), 1), SECTION_ADDRESS, raw_size,
+                          SECTION_OFFSET, 0, 0, 0, 0, 0x40000040)
+    headers = dos + b"PE\0\0" + file_header + optional + section
+    return headers + bytes(SECTION_OFFSET - len(headers)) + resources + bytes(raw_size - len(resources))
+
+
+def with_certificate_past_the_end(data, size=0x100):
+    """`data` (a PE file) declaring a certificate table that begins at its end."""
+    pe_offset = struct.unpack_from("<I", data, 0x3C)[0]
+    out = bytearray(data)
+    struct.pack_into("<II", out, pe_offset + 24 + 96 + 8 * 4, len(data), size)
+    return bytes(out)
