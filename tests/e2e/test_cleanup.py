@@ -32,7 +32,10 @@ class CleanUp(LauncherTestCase):
         self.assertTrue(wait_for(let_go.exists, timeout=30), "the holder let go")
 
     def test_file_released_during_a_pause_is_deleted_by_the_next_attempt(self):
-        run, work = self.run_probe(hold="Quorvane.exe", hold_ms=700)
+        # The hold begins before the main program ends, so the first attempt meets it; it ends
+        # 300 ms after the holder has started, which may take a while on a busy machine (suites
+        # run side by side): well before the last attempt, a second after the first.
+        run, work = self.run_probe(hold="Quorvane.exe", hold_ms=300)
         self.assertGreaterEqual(run.elapsed, 0.5, "at least one pause")
         self.assertFalse(work.exists())
 
