@@ -153,12 +153,27 @@ endif()
 add_launcher(QuorvanePortable)
 set_target_properties(QuorvanePortable PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-# Every Wine test runs in the build tree's own prefix, set up once by the first test.
+# The Wine environment of every test but its prefix: each suite has a prefix of its own, so that
+# suites run side by side without seeing each other's processes or temporary files.
+set(WINE_TEST_ENVIRONMENT "WINEDLLOVERRIDES=mscoree,mshtml=" WINEDEBUG=-all)
+# One prefix is made by wineboot (seconds); every suite's is a copy of it (cp -a: a fraction of a
+# second, and a working prefix under Wine 8, since nothing in it names its own folder).
 set(WINE_TEST_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-set(WINE_TEST_ENVIRONMENT WINEPREFIX=${WINE_TEST_PREFIX} "WINEDLLOVERRIDES=mscoree,mshtml=" WINEDEBUG=-all)
 add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/wine_prefix_init.sh)
 set_tests_properties(wine_prefix PROPERTIES
-    ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" FIXTURES_SETUP wine_prefix TIMEOUT 600)
+    ENVIRONMENT "WINEPREFIX=${WINE_TEST_PREFIX};${WINE_TEST_ENVIRONMENT}"
+    FIXTURES_SETUP wine_prefix LABELS win32 TIMEOUT 600)
+
+# A prefix of its own for the suite `name` (labelled `label`): set up by the fixture `name`, and
+# named with the rest of the suite's Wine environment in `name`_WINE_ENVIRONMENT.
+function(add_wine_prefix name label)
+    set(prefix ${CMAKE_BINARY_DIR}/wineprefix-${name})
+    add_test(NAME ${name}_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/wine_prefix_init.sh)
+    set_tests_properties(${name}_prefix PROPERTIES
+        ENVIRONMENT "WINEPREFIX=${prefix};WINE_PREFIX_TEMPLATE=${WINE_TEST_PREFIX};${WINE_TEST_ENVIRONMENT}"
+        FIXTURES_SETUP ${name} FIXTURES_REQUIRED wine_prefix LABELS ${label} TIMEOUT 300)
+    set(${name}_WINE_ENVIRONMENT WINEPREFIX=${prefix} ${WINE_TEST_ENVIRONMENT} PARENT_SCOPE)
+endfunction()
 
 add_subdirectory(tests/win32)
 add_subdirectory(tests/e2e)

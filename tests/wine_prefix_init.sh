@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
-# Makes the build tree's Wine prefix ready for the tests: created once, with no Mono or Gecko
-# prompts.
+# Makes a Wine prefix ready for the tests: created once, with no Mono or Gecko prompts. With
+# WINE_PREFIX_TEMPLATE naming a prefix made ready already, a copy of that one (cp -a takes a
+# fraction of a second where wineboot takes seconds, and gives the same prefix).
 set -euo pipefail
-: "${WINEPREFIX:?WINEPREFIX must name the Wine prefix in the build tree}"
-export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+: "${WINEPREFIX:?WINEPREFIX must name the Wine prefix to set up}"
+: "${WINEDLLOVERRIDES:?WINEDLLOVERRIDES must keep Wine from offering its Mono and Gecko installers}"
+export WINEDEBUG=-all
 stamp="$WINEPREFIX/.launcher-tests-configured"
 if [ ! -f "$stamp" ]; then
     mkdir -p "$WINEPREFIX"
-    wineboot --init >/dev/null 2>&1
-    # With no window manager under Xvfb, Wine draws captions itself only when told to, and a
-    # message box must show its caption (and take key presses) as on a desktop.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
-    # Let the set-up's processes finish before the first test starts.
-    wineserver -w
-    touch "$stamp"
+    if [ -n "${WINE_PREFIX_TEMPLATE:-}" ]; then
+        if [ ! -f "$WINE_PREFIX_TEMPLATE/.launcher-tests-configured" ]; then
+            echo "no Wine prefix made ready at $WINE_PREFIX_TEMPLATE" >&2
+            exit 1
+        fi
+        # Into the folder (which may be made for another user to write in); the stamp last, so
+        # that an interrupted copy is made again.
+        find "$WINE_PREFIX_TEMPLATE" -mindepth 1 -maxdepth 1 ! -name "${stamp##*/}" \
+            -exec cp -a -t "$WINEPREFIX" {} +
+        touch "$stamp"
+    else
+        wineboot --init >/dev/null 2>&1
+        # With no window manager under Xvfb, Wine draws captions itself only when told to, and a
+        # message box must show its caption (and take key presses) as on a desktop.
+        wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+        # Let the set-up's processes finish before the first test starts.
+        wineserver -w
+        touch "$stamp"
+    fi
 fi
 echo "Wine prefix ready: $WINEPREFIX"

@@ -1,58 +1,70 @@
 #!/usr/bin/env bash
 # Sets up (set-up) or stops (stop) the Wine prefix in which the permission cases run the launcher
 # as an unprivileged user. As root, Wine writes through read-only files and folder modes, so root
-# runs those cases as uid/gid 65534 (nobody), in a prefix and a HOME of that user's own inside the
-# build tree. Set-up also writes `wine` and `wineserver` commands that switch to that user, for
-# the tests to put first in PATH.
+# runs those cases as uid/gid 65534 (nobody), in a prefix and a HOME of that user's own. They lie
+# in UNPRIVILEGED_DIR, a folder outside the clone (the clone may lie below a folder that others
+# cannot pass, a home folder of mode 0700, say): its `wineprefix`, `home` and `bin`, where set-up
+# writes `wine` and `wineserver` commands that switch to that user, for the tests to put first in
+# PATH. With UNPRIVILEGED_TEMPLATE naming such a folder set up already, the prefix is a copy of
+# that one's.
 set -euo pipefail
-: "${UNPRIVILEGED_WINEPREFIX:?names the unprivileged user's Wine prefix in the build tree}"
-: "${UNPRIVILEGED_HOME:?names that user's HOME in the build tree}"
-: "${UNPRIVILEGED_BIN:?names the folder for the commands that switch to that user}"
+: "${UNPRIVILEGED_DIR:?names the folder of the unprivileged user, outside the clone}"
 id=65534
+prefix=$UNPRIVILEGED_DIR/wineprefix
+home=$UNPRIVILEGED_DIR/home
+bin=$UNPRIVILEGED_DIR/bin
 switch=(setpriv --reuid=$id --regid=$id --clear-groups
-        env -u XDG_RUNTIME_DIR HOME="$UNPRIVILEGED_HOME" USER=nobody LOGNAME=nobody
-        WINEPREFIX="$UNPRIVILEGED_WINEPREFIX")
+        env -u XDG_RUNTIME_DIR HOME="$home" USER=nobody LOGNAME=nobody WINEPREFIX="$prefix")
 
 # Says why, also to the tests, which skip those cases with the reason (or fail them under CI).
 unavailable() {
-    echo "Cannot run Wine as uid $id: $1" | tee "$UNPRIVILEGED_BIN/unavailable"
+    echo "Cannot run Wine as uid $id: $1" | tee "$bin/unavailable"
     exit 0
 }
 
 case "${1:-}" in
 set-up)
-    mkdir -p "$UNPRIVILEGED_BIN"
-    rm -f "$UNPRIVILEGED_BIN/unavailable"
+    # Root's, open to pass through and read; the folders below are that user's.
+    mkdir -p "$bin"
+    chmod 755 "$(dirname "$UNPRIVILEGED_DIR")" "$UNPRIVILEGED_DIR" "$bin"
+    rm -f "$bin/unavailable"
     if [ "$(id -u)" -ne 0 ]; then
         unavailable "the tests do not run as root"
     fi
     if ! "${switch[@]}" true 2>/dev/null; then
         unavailable "setpriv cannot switch to it here"
     fi
-    # Every folder down to the build tree must let that user through.
+    # Every folder down to that user's own must let it through.
     folder=""
-    IFS=/ read -ra parts <<<"${UNPRIVILEGED_WINEPREFIX#/}"
-    for part in "${parts[@]:0:${#parts[@]}-1}"; do
+    IFS=/ read -ra parts <<<"${UNPRIVILEGED_DIR#/}"
+    for part in "${parts[@]}"; do
         folder="$folder/$part"
         if ! "${switch[@]}" test -x "$folder"; then
             unavailable "it cannot pass through $folder"
         fi
     done
-    mkdir -p "$UNPRIVILEGED_WINEPREFIX" "$UNPRIVILEGED_HOME"
-    chown $id:$id "$UNPRIVILEGED_WINEPREFIX" "$UNPRIVILEGED_HOME"
+    mkdir -p "$prefix" "$home"
+    chown $id:$id "$prefix" "$home"
     for command in wine wineserver; do
         target=$(command -v $command)
         printf '#!/bin/sh\n# %s as uid %s, in its own prefix.\nexec %s %s "$@"\n' \
             "$command" "$id" "$(printf '%q ' "${switch[@]}")" "$target" \
-            >"$UNPRIVILEGED_BIN/$command.new"
-        chmod 755 "$UNPRIVILEGED_BIN/$command.new"
-        mv "$UNPRIVILEGED_BIN/$command.new" "$UNPRIVILEGED_BIN/$command"
+            >"$bin/$command.new"
+        chmod 755 "$bin/$command.new"
+        mv "$bin/$command.new" "$bin/$command"
     done
-    "${switch[@]}" "$(dirname "$0")/wine_prefix_init.sh"
+    # That user runs the set-up from a copy here, in a folder of its own: it may not reach the clone.
+    cp "$(dirname "$0")/wine_prefix_init.sh" "$bin/"
+    template=()
+    if [ -n "${UNPRIVILEGED_TEMPLATE:-}" ]; then
+        template=(WINE_PREFIX_TEMPLATE="$UNPRIVILEGED_TEMPLATE/wineprefix")
+    fi
+    cd "$home"
+    "${switch[@]}" "${template[@]}" "$bin/wine_prefix_init.sh"
     ;;
 stop)
     # End that user's wineserver, and with it anything a test left running under it.
-    if [ -f "$UNPRIVILEGED_WINEPREFIX/.launcher-tests-configured" ]; then
+    if [ -f "$prefix/.launcher-tests-configured" ]; then
         "${switch[@]}" wineserver -k 2>/dev/null || true
     fi
     echo "Wine stopped for uid $id."

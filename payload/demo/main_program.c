@@ -7,10 +7,13 @@
 
    The switches, all QUORVANE_PROBE_*: REPORT=<file> (write the report there), ECHO=<text>
    (copied into the report), DELETE=<name>, READ_ONLY=<name>, LITTER=1 (leave a file and a
-   folder), HOLD=<name> with HOLD_MS (keep it open past the probe's end), SPAWN_MS with MARKER
+   folder), HOLD=<name> with HOLD_MS (keep it open past the probe's end, then write MARKER
+   if given), SPAWN_MS with MARKER
    (start a helper that outlives the probe, then writes the marker), SPAWN_HERE=1 (that helper
    keeps the work folder as its current directory), HELPER=<program> (the helper's file),
-   CHDIR=<folder> (leave the work folder for that one once done with it), STAY_MS, EXIT. */
+   CHDIR=<folder> (leave the work folder for that one once done with it), WAIT_FOR=<file> (stay
+   until that file exists: a test releases the probe the moment it has looked, with no fixed
+   wait), STAY_MS, EXIT. */
 #include <windows.h>
 #include <sddl.h>
 #include <stdio.h>
@@ -333,7 +336,7 @@ static void start_helper(DWORD ms, const char *marker, BOOL inherit, BOOL here)
 /* Keeps `name` open after the probe has ended, for `ms`: the helper inherits the handle and
    holds it while it sleeps. Opening before starting the helper leaves no gap between the
    probe's exit and the helper taking over. */
-static void hold_file(const char *name, DWORD ms)
+static void hold_file(const char *name, DWORD ms, const char *marker)
 {
     SECURITY_ATTRIBUTES inheritable = { sizeof inheritable, NULL, TRUE };
     HANDLE file = CreateFileA(
@@ -346,8 +349,20 @@ static void hold_file(const char *name, DWORD ms)
         NULL);
     if (file == INVALID_HANDLE_VALUE)
         return;
-    start_helper(ms, NULL, TRUE, FALSE);
+    start_helper(ms, marker, TRUE, FALSE);
     CloseHandle(file);
+}
+
+/* Returns once `path` exists, or after ten minutes: a test that never releases the probe
+   fails by its own time-out, not by a probe that never ends. */
+static void wait_for_file(const char *path)
+{
+    DWORD waited;
+    for (waited = 0; waited < 600000; waited += 20) {
+        if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+            return;
+        Sleep(20);
+    }
 }
 
 static void leave_litter(void)
@@ -397,17 +412,21 @@ int main(int argc, char **argv)
         SetFileAttributesA(name, FILE_ATTRIBUTE_READONLY);
     free(name);
 
+    marker = environment_value("QUORVANE_PROBE_MARKER");
+    if (marker != NULL && marker[0] == '\0') {
+        free(marker);
+        marker = NULL;
+    }
     name = bare_name_variable("QUORVANE_PROBE_HOLD");
     if (name != NULL && number_variable("QUORVANE_PROBE_HOLD_MS", &number))
-        hold_file(name, number);
+        hold_file(name, number, marker);
     free(name);
 
     if (number_variable("QUORVANE_PROBE_SPAWN_MS", &number)) {
-        marker = environment_value("QUORVANE_PROBE_MARKER");
         here = number_variable("QUORVANE_PROBE_SPAWN_HERE", &flag) && flag == 1;
-        start_helper(number, marker != NULL && marker[0] != '\0' ? marker : NULL, FALSE, here);
-        free(marker);
+        start_helper(number, marker, FALSE, here);
     }
+    free(marker);
 
     /* Last of all the work folder's actions, which name their files relative to it: from here
        on the probe (still running, if it stays) no longer holds the work folder as its current
@@ -415,6 +434,11 @@ int main(int argc, char **argv)
     name = environment_value("QUORVANE_PROBE_CHDIR");
     if (name != NULL && name[0] != '\0')
         SetCurrentDirectoryA(name);
+    free(name);
+
+    name = environment_value("QUORVANE_PROBE_WAIT_FOR");
+    if (name != NULL && name[0] != '\0')
+        wait_for_file(name);
     free(name);
 
     if (number_variable("QUORVANE_PROBE_STAY_MS", &number))

@@ -17,12 +17,15 @@ from pathlib import Path
 
 BUILD_DIR = Path(os.environ["LAUNCHER_BUILD_DIR"])
 LAUNCHER = Path(os.environ["LAUNCHER_EXE"])
-WINEPREFIX = Path(os.environ["WINEPREFIX"])
+# The suite's own prefix (none for the checks that run nothing under Wine).
+WINEPREFIX = Path(os.environ["WINEPREFIX"]) if "WINEPREFIX" in os.environ else None
+# The name the language file is written under, as the build was configured.
+LANGUAGE_NAME = os.environ["LAUNCHER_LANGUAGE_NAME"]
 PAYLOAD = {
     "ssleay32.dll": Path(os.environ["PAYLOAD_SSLEAY"]),
     "libeay32.dll": Path(os.environ["PAYLOAD_LIBEAY"]),
     "Quorvane.exe": Path(os.environ["PAYLOAD_MAIN_PROGRAM"]),
-    "ChineseSimplified.ini": Path(os.environ["PAYLOAD_LANGUAGE_FILE"]),
+    LANGUAGE_NAME: Path(os.environ["PAYLOAD_LANGUAGE_FILE"]),
 }
 PAYLOAD_NAMES = list(PAYLOAD)
 PROBE_HELPER = PAYLOAD["Quorvane.exe"]
@@ -32,13 +35,26 @@ UUID_NAME = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-
 MSGBOX_TRACE = re.compile(r'trace:msgbox:MSGBOX_OnInit L"(.*)"')
 
 
+# The libraries Wine must not load (its Mono and Gecko installers), as the build gives them.
+WINE_DLL_OVERRIDES = os.environ.get("WINEDLLOVERRIDES", "")
+
+
+def unavailable_here(reason):
+    """Stops a test (or a class's set-up) that cannot run here: skipped with `reason`, or
+    failed under CI, which must run every test."""
+    if os.environ.get("CI"):
+        raise AssertionError(reason)
+    raise unittest.SkipTest(reason)
+
+
 def base_env(display=None):
+    """The tests' environment for a Wine run (the suite's prefix and library overrides come
+    from CTest) with the message-box trace on, no probe switches and the display `display`."""
     env = dict(os.environ)
     for name in list(env):
         if name.startswith("QUORVANE_PROBE_"):
             del env[name]
-    env.update(WINEPREFIX=str(WINEPREFIX), WINEDLLOVERRIDES="mscoree,mshtml=",
-               WINEDEBUG="-all,+msgbox")
+    env.update(WINEDEBUG="-all,+msgbox")
     if display:
         env["DISPLAY"] = display
     else:
@@ -143,28 +159,36 @@ def find_window(display, caption, timeout=20.0):
     return None
 
 
-def run_launcher(exe, display, extra_env=None, cwd=None, timeout=120, box_caption=None,
-                 on_box=None, program=None, at_exit=None, temp=None, args=()):
-    """Runs `exe` under Wine, closing every message box that appears.
+def run_launcher(exe, display, extra_env=None, program=None, args=(), **watching):
+    """Runs `exe` under Wine, closing every message box that appears (see `watch_run` for
+    `watching`). `program` is the Wine path to start it by, when not its Unix path, and `args`
+    its arguments."""
+    return watch_run(["wine", program or str(exe), *args], exe, display, extra_env, **watching)
 
-    `program` is the Wine path to start it by, when not its Unix path, and `args` its
-    arguments; `box_caption` is the caption expected on a box (the executable's name without
-    extension); `on_box(window_id)` may look at a box before it is closed; `at_exit()` runs the moment the launcher has ended
-    (processes it left running may keep its output open for longer). `temp` is the temporary
-    folder to give the launcher (TMP and TEMP), a Wine path or any other text: Wine takes a
-    process's TEMP from its Windows parent, so the launcher is then started through cmd, which
-    reads the value from its environment, since Wine would quote it on cmd's command line.
-    """
+
+def run_launcher_with_temp(exe, display, temp, extra_env=None, program=None, **watching):
+    """`run_launcher` with `temp` as the temporary folder (TMP and TEMP), a Wine path or any
+    other text. Wine takes a process's TEMP from its Windows parent, so the launcher is started
+    through cmd, which reads the value from its environment, since Wine would quote it on cmd's
+    command line."""
+    env = dict(extra_env or {}, LAUNCHER_TEST_TEMP=temp)
+    command = ["wine", "cmd.exe", "/c", "set TMP=%LAUNCHER_TEST_TEMP%&& set TEMP=%LAUNCHER_TEST_TEMP%&& "
+               'start /wait "" ' + (program or to_windows(exe))]
+    return watch_run(command, exe, display, env, **watching)
+
+
+def watch_run(command, exe, display, extra_env=None, cwd=None, timeout=120, box_caption=None,
+              on_box=None, at_exit=None):
+    """Runs `command`, which starts the launcher `exe`, with the additions `extra_env` to the
+    environment, in `cwd` (the launcher's folder by default). `box_caption` is the caption
+    expected on a box (the executable's name without extension); `on_box(window_id)` may look
+    at a box before it is closed; `at_exit()` runs the moment the launcher has ended (processes
+    it left running may keep its output open for longer)."""
     exe = Path(exe)
     caption = box_caption or exe.stem
     env = base_env(display.name)
     env.update(extra_env or {})
     started = time.monotonic()
-    command = ["wine", program or str(exe), *args]
-    if temp is not None:
-        env["LAUNCHER_TEST_TEMP"] = temp
-        command = ["wine", "cmd.exe", "/c", "set TMP=%LAUNCHER_TEST_TEMP%&& set TEMP=%LAUNCHER_TEST_TEMP%&& "
-                   'start /wait "" ' + (program or to_windows(exe))]
     process = subprocess.Popen(command, cwd=str(cwd or exe.parent), env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                                errors="replace")
@@ -202,26 +226,43 @@ def run_launcher(exe, display, extra_env=None, cwd=None, timeout=120, box_captio
     return Run(returncode, messages, captions, elapsed, "".join(lines))
 
 
-def run_and_look_inside(test, launcher, env, report, also=None):
-    """Runs `launcher` with a probe that stays a while (set its stay_ms) and gives, besides the
-    run, the work folder's files as they were while the main program ran: the probe writes
-    its report when it starts, after all files were written. `also(work)` looks at the work
-    folder (a Unix path) at the same moment."""
+def wait_for_report(report, timeout=60.0):
+    """The probe's report, once it is there and whole (its last line is written)."""
+    if not wait_for(lambda: "folder_access" in read_report(report) if report.exists() else False, timeout):
+        raise AssertionError("the main program wrote no report to %s" % report)
+    return read_report(report)
+
+
+def release_file(report):
+    """The file whose appearance lets a probe that waits for it (its wait_for) go on."""
+    return report.with_name(report.stem + ".release")
+
+
+def run_and_look_inside(test, launcher, env, report, also=None, temp=None):
+    """Runs `launcher` (with the temporary folder `temp`, when given) and gives, besides the
+    run, the work folder's files as they were while the main program ran: the probe writes its
+    report when it starts, after all files were written, and waits until it is released once
+    they have been read. `also(work)` looks at the work folder (a Unix path) at the same
+    moment."""
     seen = {}
+    release = release_file(report)
+    env = dict(env, QUORVANE_PROBE_WAIT_FOR=to_windows(release))
 
     def look():
-        deadline = time.monotonic() + 60
-        while not report.exists() and time.monotonic() < deadline:
-            time.sleep(0.05)
-        time.sleep(0.2)  # the report may still be being written
-        work = to_unix(read_report(report)["current_directory"])
-        seen.update({p.name: p.read_bytes() for p in work.iterdir()})
-        if also:
-            also(work)
+        try:
+            work = to_unix(wait_for_report(report)["current_directory"])
+            seen.update({p.name: p.read_bytes() for p in work.iterdir()})
+            if also:
+                also(work)
+        finally:
+            release.touch()
 
     looker = threading.Thread(target=look)
     looker.start()
-    run = run_launcher(launcher, test.display, env)
+    if temp is None:
+        run = run_launcher(launcher, test.display, env)
+    else:
+        run = run_launcher_with_temp(launcher, test.display, temp, env)
     looker.join()
     return run, seen
 
@@ -279,7 +320,10 @@ class LauncherTestCase(unittest.TestCase):
     def assertFolderHolds(self, folder, names):
         self.assertEqual(sorted(p.name for p in Path(folder).iterdir()), sorted(names))
 
-    def assertPayloadCopies(self, folder, names=PAYLOAD_NAMES):
+    def assertPayloadCopies(self, files, names=PAYLOAD_NAMES):
+        """The files `names` are the packaged ones byte for byte: in the folder `files`, or in
+        `files` as read from one (a name's bytes by its name)."""
         for name in names:
             with self.subTest(file=name):
-                self.assertEqual((Path(folder) / name).read_bytes(), PAYLOAD[name].read_bytes())
+                data = files[name] if isinstance(files, dict) else (Path(files) / name).read_bytes()
+                self.assertEqual(data, PAYLOAD[name].read_bytes())

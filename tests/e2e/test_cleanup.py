@@ -3,7 +3,6 @@ away otherwise."""
 import os
 import shutil
 import threading
-import time
 import unittest
 from pathlib import Path
 
@@ -24,15 +23,19 @@ class CleanUp(LauncherTestCase):
         return run, to_unix(read_report(report)["current_directory"])
 
     def test_file_held_past_the_main_programs_end_stays_after_three_attempts(self):
-        run, work = self.run_probe(hold="libeay32.dll", hold_ms=4000)
+        let_go = self.dir / "holder-let-go"
+        run, work = self.run_probe(hold="libeay32.dll", hold_ms=4000, marker=to_windows(let_go))
         self.assertGreaterEqual(run.elapsed, 1.5, "three pauses of 500 ms")
         self.assertFolderHolds(work, ["libeay32.dll"])
         self.folders_before.discard(work.name)
         # Let the holder end before the folder is taken away.
-        time.sleep(4)
+        self.assertTrue(wait_for(let_go.exists, timeout=30), "the holder let go")
 
     def test_file_released_during_a_pause_is_deleted_by_the_next_attempt(self):
-        run, work = self.run_probe(hold="Quorvane.exe", hold_ms=700)
+        # The hold begins before the main program ends, so the first attempt meets it; it ends
+        # 300 ms after the holder has started, which may take a while on a busy machine (suites
+        # run side by side): well before the last attempt, a second after the first.
+        run, work = self.run_probe(hold="Quorvane.exe", hold_ms=300)
         self.assertGreaterEqual(run.elapsed, 0.5, "at least one pause")
         self.assertFalse(work.exists())
 
@@ -70,13 +73,17 @@ class EveryRunEndsClean(LauncherTestCase):
             ("language file cannot be written", ESCAPING_LANGUAGE_NAME, {}, None,
              ["Failed to extract language.ini"], PAYLOAD_NAMES[:3]),
             ("main program made a file read-only", LAUNCHER, {"read_only": "libeay32.dll"}, None, [], None),
-            ("launcher folder moved meanwhile", LAUNCHER, {"stay_ms": 1500}, "move", [], None),
-            ("launcher folder deleted meanwhile", LAUNCHER, {"stay_ms": 1500}, "delete", [], None),
+            ("launcher folder moved meanwhile", LAUNCHER, {}, "move", [], None),
+            ("launcher folder deleted meanwhile", LAUNCHER, {}, "delete", [], None),
         ]
         for label, source, probe, meanwhile, messages, at_box in cases:
             with self.subTest(label):
                 folder = self.dir / label.replace(" ", "-")
                 launcher = self.place_launcher(folder=folder, source=source)
+                # The main program waits, while the test disturbs the world, until released.
+                release = self.dir / ("release-" + folder.name)
+                if meanwhile:
+                    probe = dict(probe, wait_for=to_windows(release))
                 env, report = self.probe_env(**probe)
                 seen = {}
 
@@ -85,12 +92,15 @@ class EveryRunEndsClean(LauncherTestCase):
                         seen.update({p.name: p.read_bytes() for p in (self.temp_dir / name).iterdir()})
 
                 def disturb():
-                    if not wait_for(report.exists):
-                        return
-                    if meanwhile == "move":
-                        folder.rename(folder.with_name(folder.name + "-moved"))
-                    else:
-                        shutil.rmtree(folder)
+                    try:
+                        if not wait_for(report.exists):
+                            return
+                        if meanwhile == "move":
+                            folder.rename(folder.with_name(folder.name + "-moved"))
+                        else:
+                            shutil.rmtree(folder)
+                    finally:
+                        release.touch()
 
                 mover = threading.Thread(target=disturb) if meanwhile else None
                 if mover:

@@ -1,22 +1,26 @@
 """Nothing beside the launcher, in its store or in a path steers it elsewhere: the language
 name stays a plain file name, paths are read exactly, and the work folder is its user's alone."""
 import os
+import shutil
 import subprocess
+import threading
 import unittest
 from pathlib import Path
 
-from harness import (PAYLOAD_NAMES, LauncherTestCase, read_report, run_and_look_inside, run_launcher,
-                     to_unix, to_windows, work_folders)
+from harness import (PAYLOAD_NAMES, WINE_DLL_OVERRIDES, LauncherTestCase, read_report, run_and_look_inside,
+                     run_launcher, run_launcher_with_temp, to_windows, unavailable_here, wait_for,
+                     work_folders)
+from unprivileged import AS_USER, FOLDER, reachable_folder
 
 ESCAPING_LANGUAGE_NAME = Path(os.environ["LAUNCHER_ESCAPING_LANGUAGE_NAME"])
+SATELLITE_WITHOUT_ENTRIES = Path(os.environ["SATELLITE_WITHOUT_ENTRIES"])
+SATELLITE_WITH_ENTRIES = Path(os.environ["SATELLITE_WITH_ENTRIES"])
+WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
+MARKER_DLL = Path(os.environ["MARKER_DLL"])
+UNHARDENED_EXE = Path(os.environ["UNHARDENED_EXE"])
 SUPERSCRIPT_LANGUAGE_NAME = Path(os.environ["LAUNCHER_SUPERSCRIPT_LANGUAGE_NAME"])
 # A locale whose ANSI code page is 1252, which cannot hold "Ł" (it would best-fit it to "L").
 CODE_PAGE_1252 = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"}
-NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
-
-
-def can_switch_users():
-    return os.geteuid() == 0
 
 
 class EscapingLanguageName(LauncherTestCase):
@@ -79,19 +83,31 @@ class ExactPaths(LauncherTestCase):
         exact.mkdir()
         neighbour.mkdir()
         launcher = self.place_launcher()
-        env, report = self.probe_env(stay_ms=1000)
+        release = self.dir / "release"
+        env, report = self.probe_env(wait_for=to_windows(release))
         env.update(CODE_PAGE_1252)
         seen = {}
 
-        def look():
-            seen["exact"] = sorted(work_folders(exact))
-            seen["neighbour"] = sorted(neighbour.iterdir())
+        def look(moment):
+            seen[moment] = (len(work_folders(exact)), sorted(neighbour.iterdir()))
 
-        run = run_launcher(launcher, self.display, env, temp=to_windows(exact), at_exit=look)
+        def look_while_it_runs():
+            try:
+                if wait_for(report.exists, timeout=60):
+                    look("while the main program ran")
+            finally:
+                release.touch()
+
+        looker = threading.Thread(target=look_while_it_runs)
+        looker.start()
+        run = run_launcher_with_temp(launcher, self.display, to_windows(exact), env,
+                                     at_exit=lambda: look("at the end"))
+        looker.join()
         self.assertEqual((run.returncode, run.messages), (0, []))
         work = read_report(report)["current_directory"]
         self.assertEqual(to_unix_path(work, env).parent, exact, work)
-        self.assertEqual(seen, {"exact": [], "neighbour": []}, "cleaned up, and nothing ever in the neighbour")
+        self.assertEqual(seen, {"while the main program ran": (1, []), "at the end": (0, [])},
+                         "one work folder in the exact folder, cleaned up, nothing ever in the neighbour")
 
 
 def to_unix_path(windows_path, env):
@@ -103,17 +119,18 @@ def to_unix_path(windows_path, env):
 
 class PrivateWorkFolder(LauncherTestCase):
     def test_nobody_else_can_list_or_open_the_work_folder(self):
-        if not can_switch_users():
-            reason = "needs root to act as a second user"
-            if os.environ.get("CI"):
-                self.fail(reason)
-            self.skipTest(reason)
-        env, report = self.probe_env(stay_ms=3000)
+        if os.geteuid() != 0:
+            unavailable_here("needs root to act as a second user")
+        # A temporary folder that the second user can reach: the suite's own prefix lies in the
+        # clone, which may lie below a folder that user cannot pass.
+        temp = reachable_folder(FOLDER / ("temp-%s" % self.dir.name))
+        self.addCleanup(shutil.rmtree, temp, ignore_errors=True)
+        env, report = self.probe_env()
         launcher = self.place_launcher()
         looked = {}
 
         def as_nobody(*command):
-            return subprocess.run([*NOBODY, *command], capture_output=True, timeout=30).returncode
+            return subprocess.run([*AS_USER, *command], capture_output=True, timeout=30).returncode
 
         def look(work):
             looked["mode"] = work.stat().st_mode & 0o777
@@ -121,9 +138,10 @@ class PrivateWorkFolder(LauncherTestCase):
             looked["list"] = as_nobody("ls", str(work))
             looked["open"] = as_nobody("cat", str(work / "ssleay32.dll"))
 
-        run, seen = run_and_look_inside(self, launcher, env, report, also=look)
+        run, seen = run_and_look_inside(self, launcher, env, report, also=look, temp=to_windows(temp))
         self.assertEqual((run.returncode, run.messages), (0, []))
         self.assertEqual(sorted(seen), sorted(PAYLOAD_NAMES))
+        self.assertEqual(sorted(work_folders(temp)), [], "nothing is left")
         self.assertEqual(looked["mode"] & 0o007, 0, oct(looked["mode"]))
         self.assertEqual(looked["list temp"], 0, "the temporary folder itself is open to others here")
         self.assertNotEqual(looked["list"], 0, "another user cannot list the work folder")
@@ -132,6 +150,98 @@ class PrivateWorkFolder(LauncherTestCase):
         self.assertTrue(granted, "the folder's security was read back")
         for others in ("S-1-1-0", "S-1-5-32-545"):  # Everyone, Users
             self.assertNotIn(others, granted)
+
+
+class LibrariesBesideTheLauncher(LauncherTestCase):
+    """Resource libraries named as a framework would look for the launcher's language are never
+    read: the store is always the launcher's own file."""
+
+    NAMES = ("QuorvanePortableLOC.dll", "QuorvanePortableENU.dll")
+
+    def test_one_carrying_a_whole_store_with_another_program_is_ignored(self):
+        launcher = self.place_launcher()
+        for name in self.NAMES:
+            shutil.copyfile(SATELLITE_WITH_ENTRIES, launcher.with_name(name))
+        env, report = self.probe_env()
+        run, seen = run_and_look_inside(self, launcher, env, report)
+        self.assertEqual(run.returncode, 0)
+        # The library's main program would have shown "default library search".
+        self.assertEqual(run.messages, [])
+        self.assertEqual(sorted(seen), sorted(PAYLOAD_NAMES), "the packaged files, not the library's")
+        self.assertPayloadCopies(seen)
+        self.assertEqual(read_report(report)["language"], "chinese(Simplified)")
+        self.assertEqual(self.new_work_folders(), [])
+
+    def test_one_without_entries_changes_nothing(self):
+        launcher = self.place_launcher()
+        for name in self.NAMES:
+            shutil.copyfile(SATELLITE_WITHOUT_ENTRIES, launcher.with_name(name))
+        env, report = self.probe_env()
+        run = run_launcher(launcher, self.display, env)
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.messages, [], "a normal run")
+        self.assertEqual(read_report(report)["language"], "chinese(Simplified)")
+        self.assertEqual(self.new_work_folders(), [])
+
+    def test_no_code_of_one_ever_runs(self):
+        launcher = self.place_launcher()
+        satellite = launcher.with_name("QuorvanePortableLOC.dll")
+        shutil.copyfile(MARKER_DLL, satellite)
+        # The same library, loaded as programs normally load one, leaves its marker.
+        folder = self.dir / "calibration"
+        folder.mkdir()
+        calibration = shutil.copyfile(MARKER_DLL, folder / "marker.dll")
+        run_unhardened(self, folder, args=[to_windows(calibration)])
+        self.assertTrue((folder / "marker.dll.loaded").exists(), "the marker library works")
+
+        env, report = self.probe_env()
+        run = run_launcher(launcher, self.display, env)
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.messages, [])
+        self.assertTrue(report.exists(), "a normal run")
+        self.assertFalse(satellite.with_name(satellite.name + ".loaded").exists(),
+                         "the library's entry point never ran")
+
+
+def run_unhardened(test, folder, extra_env=None, args=()):
+    """Runs, from `folder`, a program with the default library search that shows a box."""
+    program = test.place_launcher("unhardened.exe", folder, source=UNHARDENED_EXE)
+    run = run_launcher(program, test.display, extra_env, args=args)
+    test.assertEqual(run.messages, ["default library search"])
+    return run
+
+
+class LibrarySearch(LauncherTestCase):
+    """A library planted beside the launcher is never loaded into it; the main program still
+    finds its own libraries in the work folder."""
+
+    # Showing a message box makes the system load its theming library by name; allow a copy
+    # beside the program to be taken for it, as a native library would be on Windows.
+    PLANTED = "uxtheme.dll"
+    PREFER_PLANTED = {"WINEDLLOVERRIDES": WINE_DLL_OVERRIDES + ";uxtheme=n,b"}
+
+    def test_planted_library_is_not_loaded_but_the_main_program_loads_its_own(self):
+        folder = self.dir / "downloads"
+        folder.mkdir()
+        planted = shutil.copyfile(MARKER_DLL, folder / self.PLANTED)
+        marker = folder / (self.PLANTED + ".loaded")
+        run_unhardened(self, folder, self.PREFER_PLANTED)
+        self.assertTrue(marker.exists(), "a program with the default search loads the planted library")
+        marker.unlink()
+
+        stopping = self.place_launcher("Stopping.exe", folder, source=WITHOUT_SSLEAY)
+        run = run_launcher(stopping, self.display, self.PREFER_PLANTED)
+        self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
+        self.assertFalse(marker.exists(), "the launcher showed its box without loading the planted library")
+
+        launcher = self.place_launcher(folder=folder)
+        env, report = self.probe_env()
+        env.update(self.PREFER_PLANTED)
+        self.assertEqual(run_launcher(launcher, self.display, env).returncode, 0)
+        seen = read_report(report)
+        self.assertEqual(seen["libeay32"].lower(), (seen["current_directory"] + "\\libeay32.dll").lower())
+        self.assertFalse(marker.exists())
+        self.assertTrue(planted.exists())
 
 
 if __name__ == "__main__":

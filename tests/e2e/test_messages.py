@@ -1,9 +1,11 @@
 """The one message box: its text, its caption, and what a stopped run leaves behind."""
 import os
+import subprocess
+import time
 import unittest
 from pathlib import Path
 
-from harness import LauncherTestCase, run_launcher
+from harness import ARTIFACTS_DIR, LauncherTestCase, run_launcher
 
 # A store without the first library's entry: every run stops at once with its message.
 WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
@@ -30,6 +32,43 @@ class MessageBox(LauncherTestCase):
                 self.assertEqual(run.captions, [caption], "the box is found by the name without extension")
                 # The run stopped at the first file, and its empty work folder went.
                 self.assertEqual(self.new_work_folders(), [])
+
+
+class MessageBoxAsSeen(LauncherTestCase):
+    def test_screenshot_of_the_box(self):
+        launcher = self.place_launcher(source=WITHOUT_SSLEAY)
+        ARTIFACTS_DIR.mkdir(parents=True, exist_ok=True)
+        shot = ARTIFACTS_DIR / "message-box.png"
+        if shot.exists():
+            shot.unlink()
+
+        def screenshot(window):
+            time.sleep(0.5)  # let it paint
+            subprocess.run(["import", "-window", window, str(shot)], check=True,
+                           env={"DISPLAY": self.display.name, "PATH": os.environ["PATH"]})
+
+        run = run_launcher(launcher, self.display, on_box=screenshot)
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
+        self.assertTrue(shot.exists())
+        colours = image_colours(shot)
+        self.assertTrue(any(r > 200 and 80 < g < 200 and b < 80 for r, g, b in colours),
+                        "the exclamation-mark icon's orange")
+        self.assertGreater(len(colours), 8, "a painted box, not a blank window")
+
+
+def image_colours(png):
+    """The distinct colours of an image, through ImageMagick."""
+    histogram = subprocess.run(["convert", str(png), "-format", "%c", "histogram:info:-"],
+                               capture_output=True, text=True, check=True).stdout
+    colours = set()
+    for line in histogram.splitlines():
+        start = line.find("(")
+        if start < 0:
+            continue
+        values = line[start + 1: line.find(")", start)].split(",")
+        colours.add(tuple(int(float(v)) for v in values[:3]))
+    return colours
 
 
 if __name__ == "__main__":

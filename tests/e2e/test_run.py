@@ -2,21 +2,19 @@
 import re
 import unittest
 
-from harness import (PAYLOAD, PAYLOAD_NAMES, LauncherTestCase, read_report, run_and_look_inside,
+from harness import (PAYLOAD_NAMES, LauncherTestCase, read_report, run_and_look_inside,
                      run_launcher, to_windows)
 
 
 class CompleteRun(LauncherTestCase):
     def test_extracts_the_payload_byte_for_byte_into_a_fresh_work_folder(self):
         launcher = self.place_launcher()
-        env, report = self.probe_env(stay_ms=3000)
+        env, report = self.probe_env()
         run, seen = run_and_look_inside(self, launcher, env, report)
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.messages, [])
         self.assertEqual(sorted(seen), sorted(PAYLOAD_NAMES))
-        for name in PAYLOAD_NAMES:
-            with self.subTest(file=name):
-                self.assertEqual(seen[name], PAYLOAD[name].read_bytes())
+        self.assertPayloadCopies(seen)
 
     def test_main_program_sees_its_command_line_folder_environment_and_libraries(self):
         launcher = self.place_launcher()

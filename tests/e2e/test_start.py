@@ -7,7 +7,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import LauncherTestCase, base_env, read_report, run_launcher, to_windows
+from harness import LauncherTestCase, base_env, read_report, run_launcher_with_temp, to_windows
 
 # Its language file is large, so that its write (after the main program's, before the start)
 # gives the holder the moment in which to open the main program file.
@@ -63,7 +63,7 @@ class HeldMainProgram(LauncherTestCase):
                                            source=LARGE_LANGUAGE_FILE)
             env, report = self.probe_env()
             holder = Holder(self, temp, hold_ms)
-            run = run_launcher(launcher, self.display, env, temp=to_windows(temp), cwd=launcher.parent)
+            run = run_launcher_with_temp(launcher, self.display, to_windows(temp), env, cwd=launcher.parent)
             held = holder.outcome()
             if held.get("caught") != "yes":
                 continue

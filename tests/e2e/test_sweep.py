@@ -101,8 +101,17 @@ class InterruptedRuns(SweepCase):
         def look():
             seen["while the main program ran"] = sorted(p.name for p in left.iterdir())
 
-        env, report = self.probe_env(stay_ms=500)
-        watcher = threading.Thread(target=lambda: wait_for(report.exists, timeout=60) and look())
+        release = self.dir / "release"
+        env, report = self.probe_env(wait_for=to_windows(release))
+
+        def look_and_release():
+            try:
+                if wait_for(report.exists, timeout=60):
+                    look()
+            finally:
+                release.touch()
+
+        watcher = threading.Thread(target=look_and_release)
         watcher.start()
         run = run_launcher(self.place_launcher(), self.display, env)
         watcher.join()
@@ -135,14 +144,17 @@ class InterruptedRuns(SweepCase):
         self.assertEqual(self.new_work_folders(), [])
 
     def test_run_in_progress_keeps_its_folder_and_cleans_up_itself(self):
-        first, in_use = self.start_run(stay_ms=6000)
-        date_back(in_use)
-        self.normal_run()
-        self.assertFalse(first["ended"].is_set(), "the first run was still in progress")
-        self.assertPayloadCopies(in_use)
-        self.assertFolderHolds(in_use, PAYLOAD_NAMES)
-        self.assertEqual(self.new_work_folders(), [in_use.name], "the second run's folder went")
-
+        release = self.dir / "release"
+        first, in_use = self.start_run(wait_for=to_windows(release))
+        try:
+            date_back(in_use)
+            self.normal_run()
+            self.assertFalse(first["ended"].is_set(), "the first run was still in progress")
+            self.assertPayloadCopies(in_use)
+            self.assertFolderHolds(in_use, PAYLOAD_NAMES)
+            self.assertEqual(self.new_work_folders(), [in_use.name], "the second run's folder went")
+        finally:
+            release.touch()
         first["runner"].join()
         self.assertCleanRun(first["run"])
         self.assertFalse(in_use.exists())

@@ -2,8 +2,10 @@
 must hold: as root, Wine writes through read-only files and folder modes.
 
 The runs switch to uid/gid 65534 (nobody) with setpriv, in a Wine prefix and a HOME of that
-user's own inside the build tree, set up once by tests/wine_prefix_unprivileged.sh (a CTest
-fixture, which also ends that user's wineserver after the last test). The switch is made by the
+user's own in the suite's folder outside the clone (UNPRIVILEGED_DIR: the clone may lie below a
+folder that user cannot pass), set up by tests/wine_prefix_unprivileged.sh (a CTest fixture,
+which also ends that user's wineserver after the suite). The launchers and reports of its runs
+lie there too. The switch is made by the
 `wine` and `wineserver` commands that the set-up writes: `user_env()` puts them first in PATH, so
 `run_launcher` and every other helper that takes an environment run Wine as that user.
 
@@ -12,17 +14,31 @@ appear on the test's display and are closed as any other.
 """
 import os
 import tempfile
-import unittest
 from pathlib import Path
 
 import harness
-from harness import BUILD_DIR, LauncherTestCase, run_launcher, work_folders
+from harness import LauncherTestCase, run_launcher, unavailable_here, work_folders
 
 USER_ID = 65534
-PREFIX = Path(os.environ["UNPRIVILEGED_WINEPREFIX"])
-BIN = Path(os.environ["UNPRIVILEGED_BIN"])
-RUNS_DIR = BUILD_DIR / "e2e-runs-unprivileged"
+# A command as that user, with no groups.
+AS_USER = ["setpriv", "--reuid=%d" % USER_ID, "--regid=%d" % USER_ID, "--clear-groups"]
+FOLDER = Path(os.environ["UNPRIVILEGED_DIR"])
+PREFIX = FOLDER / "wineprefix"
+BIN = FOLDER / "bin"
+RUNS_DIR = FOLDER / "runs"
 STAMP = PREFIX / ".launcher-tests-configured"
+
+
+def reachable_folder(path):
+    """Makes `path`, in the suite's folder, a folder of root's that that user may pass through
+    and list, as the folders up to the build tree's own outside the clone are."""
+    path = Path(path)
+    path.mkdir(parents=True, exist_ok=True)
+    for folder in [path, *path.parents]:
+        folder.chmod(0o755)
+        if folder == FOLDER.parent:
+            return path
+    raise ValueError("%s is not in %s" % (path, FOLDER.parent))
 
 
 def user_env(extra=None):
@@ -72,11 +88,9 @@ class UnprivilegedCase(LauncherTestCase):
     def setUpClass(cls):
         reason = unavailable()
         if reason:
-            if os.environ.get("CI"):
-                raise AssertionError(reason)
-            raise unittest.SkipTest(reason)
+            unavailable_here(reason)
         super().setUpClass()
-        RUNS_DIR.mkdir(parents=True, exist_ok=True)
+        reachable_folder(RUNS_DIR)
 
     def setUp(self):
         self.dir = Path(tempfile.mkdtemp(prefix=self.id().split(".")[-1] + "-", dir=RUNS_DIR))
