@@ -58,7 +58,7 @@ class SignedLauncher(LauncherTestCase):
 
     def test_signed_launcher_extracts_the_payload_byte_for_byte(self):
         launcher = self.place_launcher(source=self.signed)
-        env, report = self.probe_env(stay_ms=3000)
+        env, report = self.probe_env()
         run, seen = run_and_look_inside(self, launcher, env, report)
         self.assertEqual((run.returncode, run.messages), (0, []))
         self.assertEqual(sorted(seen), sorted(PAYLOAD_NAMES))
