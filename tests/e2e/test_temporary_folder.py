@@ -1,27 +1,13 @@
 """The temporary folder under faults: missing, a file, a device, on a missing drive, quoted, on
-a read-only file system, not to be written or read, too deep to write in or to enter, or on a
-small disk that fills up during each write. What the user sees, what stays on disk, the exit
-status."""
+a read-only file system, not to be written or read. What the user sees, what stays on disk, the
+exit status. (Folders too deep or too small for the files: test_temporary_folder_room.py.)"""
 import os
 import subprocess
 import unittest
 
-from harness import (LANGUAGE_NAME, PAYLOAD, PAYLOAD_NAMES, WINEPREFIX, LauncherTestCase,
-                     folder_of_length, run_launcher_with_temp, to_windows, unavailable_here,
+from harness import (WINEPREFIX, LauncherTestCase, run_launcher_with_temp, to_windows, unavailable_here,
                      work_folders)
 from unprivileged import UnprivilegedCase
-
-MESSAGES = {
-    "ssleay32.dll": "Failed to extract ssleay32.dll",
-    "libeay32.dll": "Failed to extract libeay32.dll",
-    "Quorvane.exe": "Failed to extract Quorvane.exe",
-    LANGUAGE_NAME: "Failed to extract language.ini",
-}
-PAGE = 4096
-
-
-def pages(size):
-    return (size + PAGE - 1) // PAGE
 
 
 class Mount:
@@ -131,69 +117,6 @@ class TemporaryFolderPermissions(NoWorkFolder, StartDirectoryCase, UnprivilegedC
                 temp = self.user_folder("temp-%o" % mode, mode)
                 self.run_with_temp(temp)
                 self.assertFolderHolds(temp, [])
-
-
-class DeepTemporaryFolder(StartDirectoryCase):
-    def test_full_path_of_260_characters_cannot_be_written(self):
-        # The temporary folder (with its backslash), the 36-character folder name, a backslash
-        # and "ssleay32.dll" make the full path of the first file. At 259 characters the
-        # twelve-character names fit, and the longer language file's name does not. Either way
-        # the files written so far go once the message is closed, and so does the folder.
-        cases = [
-            (259, ["ssleay32.dll", "libeay32.dll", "Quorvane.exe"], "Failed to extract language.ini"),
-            (260, [], "Failed to extract ssleay32.dll"),
-        ]
-        for full_length, written, message in cases:
-            with self.subTest(full_path_length=full_length):
-                temp = folder_of_length(self.dir, full_length - len("ssleay32.dll") - 1 - 36 - 1)
-                run, folders = self.run_with_temp(temp)
-                self.assertEqual(run.messages, [message])
-                self.assertEqual(len(self.at_box), 1)
-                at_box = list(self.at_box.values())[0]
-                self.assertEqual(sorted(at_box), sorted(written))
-                self.assertPayloadCopies(at_box, written)
-                self.assertEqual(folders, [], "nothing is left")
-
-    def test_work_folder_too_deep_to_be_entered_is_removed_again(self):
-        # Under Wine a folder can be created where its path (the temporary folder's and 36
-        # characters) is too long to be made the current directory: from a temporary folder of
-        # 225 characters on, its backslash included. Such a run says it could not write the
-        # first file, and leaves nothing.
-        for temp_length in (225, 240):
-            with self.subTest(temp_length=temp_length):
-                temp = folder_of_length(self.dir, temp_length - 1)
-                run, folders = self.run_with_temp(temp)
-                self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
-                self.assertEqual(run.captions, [self.launcher.stem])
-                self.assertEqual(folders, [], "the folder it made is gone again")
-                self.assertFolderHolds(temp, [])
-
-
-class DiskFull(StartDirectoryCase):
-    def test_space_runs_out_during_each_write(self):
-        sizes = [PAYLOAD[name].stat().st_size for name in PAYLOAD_NAMES]
-        for index, name in enumerate(PAYLOAD_NAMES):
-            with self.subTest(running_out_during=name):
-                # Room for the files before this one and for all but the last page of it.
-                room = sum(pages(size) for size in sizes[:index]) + pages(sizes[index]) - 1
-                temp = self.dir / ("small-disk-%d" % index)
-                Mount(self, temp, "size=%dk" % (room * PAGE // 1024 or 4))
-                if room == 0:
-                    # tmpfs cannot be smaller than a page: fill that page first.
-                    (temp / "filler").write_bytes(b"\0" * PAGE)
-                run, folders = self.run_with_temp(temp)
-                self.assertEqual(run.messages, [MESSAGES[name]])
-                # While the message is up: the files before, and part of this one.
-                self.assertEqual(len(self.at_box), 1)
-                at_box = list(self.at_box.values())[0]
-                self.assertEqual(sorted(at_box), sorted(PAYLOAD_NAMES[: index + 1]))
-                self.assertPayloadCopies(at_box, PAYLOAD_NAMES[:index])
-                partial = at_box[name]
-                self.assertLess(len(partial), sizes[index])
-                self.assertEqual(partial, PAYLOAD[name].read_bytes()[: len(partial)])
-                # Once it is closed, all of them go, the partial one too, and the folder.
-                self.assertEqual(folders, [])
-                self.assertFolderHolds(temp, ["filler"] if room == 0 else [])
 
 
 if __name__ == "__main__":
