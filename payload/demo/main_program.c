@@ -256,6 +256,28 @@ static void write_file(const char *path, const char *data, size_t length)
     CloseHandle(file);
 }
 
+/* The report appears whole: whoever waits for it may read it as soon as it exists. It is
+   written beside its place and then renamed there; where that cannot be, it is written in
+   place. */
+static void write_report(const char *path, const char *data, size_t length)
+{
+    static const char suffix[] = ".part";
+    size_t path_length = strlen(path);
+    char *part = malloc(path_length + sizeof suffix);
+    if (part != NULL) {
+        memcpy(part, path, path_length);
+        memcpy(part + path_length, suffix, sizeof suffix);
+        write_file(part, data, length);
+        if (MoveFileExA(part, path, MOVEFILE_REPLACE_EXISTING)) {
+            free(part);
+            return;
+        }
+        DeleteFileA(part);
+        free(part);
+    }
+    write_file(path, data, length);
+}
+
 /* Helper mode: sleep, then write the marker file if one was named. */
 static int run_helper(int argc, char **argv)
 {
@@ -392,7 +414,7 @@ int main(int argc, char **argv)
     gather_report(&report, error_mode);
     report_path = environment_value("QUORVANE_PROBE_REPORT");
     if (report_path != NULL && report_path[0] != '\0')
-        write_file(report_path, report.data != NULL ? report.data : "", report.length);
+        write_report(report_path, report.data != NULL ? report.data : "", report.length);
     else
         MessageBoxA(NULL, report.data != NULL ? report.data : "", REPORT_CAPTION,
                     MB_OK | MB_ICONINFORMATION);
