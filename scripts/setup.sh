@@ -10,7 +10,7 @@ packages=(
     cmake make g++ python3 googletest libgtest-dev   # host build and unit tests
     mingw-w64                                        # the i686 Windows cross toolchain
     wine wine32:i386                                 # 32-bit Windows programs under Wine
-    xvfb xdotool imagemagick                         # message boxes: display, keys, screenshots
+    xvfb xdotool x11-utils imagemagick               # message boxes: display, keys, state, shots
     icoutils                                         # resource listings (wrestool)
     osslsigncode openssl                             # Authenticode signing, throwaway keys
     locales                                          # a double-byte locale for Wine's code page

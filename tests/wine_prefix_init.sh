@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes a Wine prefix ready for the tests: created once, with no Mono or Gecko prompts. With
-# WINE_PREFIX_TEMPLATE naming a prefix made ready already, a copy of that one (cp -a takes a
+# WINE_PREFIX_TEMPLATE naming a prefix made ready already, a copy of that one (it takes a
 # fraction of a second where wineboot takes seconds, and gives the same prefix).
 set -euo pipefail
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix to set up}"
@@ -15,9 +15,15 @@ if [ ! -f "$stamp" ]; then
             exit 1
         fi
         # Into the folder (which may be made for another user to write in); the stamp last, so
-        # that an interrupted copy is made again.
-        find "$WINE_PREFIX_TEMPLATE" -mindepth 1 -maxdepth 1 ! -name "${stamp##*/}" \
-            -exec cp -a -t "$WINEPREFIX" {} +
+        # that an interrupted copy is made again. Wine's own programs, libraries and tables,
+        # nearly all of the 600 MB, are only ever read: they are hard links to the template's.
+        # Every other file (the registry above all, which Wine rewrites) is a copy of its own.
+        cd "$WINE_PREFIX_TEMPLATE"
+        find . -mindepth 1 -maxdepth 1 ! -name "${stamp##*/}" -exec cp -a --link -t "$WINEPREFIX" {} +
+        find . -type f ! -name "${stamp##*/}" ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.nls' \
+            -o -iname '*.drv' -o -iname '*.sys' -o -iname '*.ocx' -o -iname '*.acm' -o -iname '*.cpl' \
+            -o -iname '*.msstyles' -o -iname '*.tlb' -o -iname '*.ax' -o -iname '*.ttf' \) \
+            -exec cp -a --remove-destination {} "$WINEPREFIX/{}" \;
         touch "$stamp"
     else
         wineboot --init >/dev/null 2>&1

@@ -3,6 +3,8 @@
 Every run happens under a private Xvfb display with Wine's message-box trace on: a box that
 appears is seen (its caption and text are recorded) and closed with a key press, so a test can
 assert both "this message and no other" and "no message at all".
+
+Each test class keeps its prefix's Wine session up between its runs (see `keep_wine_up`).
 """
 import os
 import re
@@ -30,6 +32,7 @@ PAYLOAD = {
 PAYLOAD_NAMES = list(PAYLOAD)
 PROBE_HELPER = PAYLOAD["Quorvane.exe"]
 RUNS_DIR = BUILD_DIR / "e2e-runs"
+KEEPER = Path(os.environ["KEEPER_EXE"])
 ARTIFACTS_DIR = Path(os.environ.get("ARTIFACTS_DIR", BUILD_DIR / "artifacts"))
 UUID_NAME = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
 MSGBOX_TRACE = re.compile(r'trace:msgbox:MSGBOX_OnInit L"(.*)"')
@@ -135,6 +138,52 @@ class Display:
         self.process.wait(timeout=10)
 
 
+_keeper = None
+
+
+def keep_wine_up(display):
+    """Starts tests/e2e/keeper.c on `display`, unless it runs there already: from then on
+    Wine's own processes stay up between runs, inheriting nothing of theirs, so a run's output
+    ends when the run (and what it started) ends, not a second or two later. A test that ends
+    every Wine process ends the keeper too; the next test starts it again."""
+    global _keeper
+    if _keeper is not None and _keeper.poll() is None and _keeper.display is display:
+        return
+    let_wine_go()
+    ready = RUNS_DIR / ("keeper-%d.ready" % os.getpid())
+    ready.unlink(missing_ok=True)
+    env = base_env(display.name)
+    env["WINEDEBUG"] = "-all"
+    # Its current directory is no work folder that it would hold.
+    _keeper = subprocess.Popen(["wine", str(KEEPER), to_windows(ready)], cwd=str(RUNS_DIR),
+                               env=env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    _keeper.display = display
+    if not wait_for(ready.exists, timeout=60):
+        _keeper.kill()
+        raise AssertionError("the keeper of the Wine session never got ready")
+    ready.unlink()
+
+
+def let_wine_go(wait=False):
+    """Ends the keeper, so that the prefix's Wine session ends once nothing else runs in it;
+    with `wait`, waits (for a while) until it has ended."""
+    global _keeper
+    if _keeper is not None:
+        _keeper.stdin.close()
+        try:
+            _keeper.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            _keeper.kill()
+            _keeper.wait()
+        _keeper = None
+    if wait:
+        try:
+            subprocess.run(["wineserver", "-w"], env=base_env(), capture_output=True, timeout=30)
+        except subprocess.TimeoutExpired:
+            pass  # a process a test left running; the session ends with it
+
+
 class Run:
     """The outcome of one launcher run."""
 
@@ -149,14 +198,32 @@ class Run:
 def find_window(display, caption, timeout=20.0):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        found = subprocess.run(["xdotool", "search", "--name", "^" + re.escape(caption) + "$"],
+        # Only once it shows: a box is named before it is mapped, and takes no key until then.
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                "^" + re.escape(caption) + "$"],
                                env={"DISPLAY": display, "PATH": os.environ["PATH"]},
                                capture_output=True, text=True)
         ids = found.stdout.split()
         if ids:
             return ids[0]
-        time.sleep(0.1)
+        time.sleep(0.05)
     return None
+
+
+def close_box(display, window, process):
+    """Presses Return on the box `window` until it has gone (or `process` has ended): a box
+    that has just shown may not yet be the active window, and then takes no key."""
+    env = {"DISPLAY": display.name, "PATH": os.environ["PATH"]}
+
+    def gone():
+        shown = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True)
+        return process.poll() is not None or "IsViewable" not in shown.stdout
+
+    while not gone():
+        subprocess.run(["xdotool", "key", "--window", window, "Return"], env=env,
+                       capture_output=True)
+        if wait_for(gone, timeout=1.0):
+            return
 
 
 def run_launcher(exe, display, extra_env=None, program=None, args=(), **watching):
@@ -208,8 +275,7 @@ def watch_run(command, exe, display, extra_env=None, cwd=None, timeout=120, box_
                 continue
             if on_box:
                 on_box(window)
-            subprocess.run(["xdotool", "key", "--window", window, "Return"],
-                           env={"DISPLAY": display.name, "PATH": os.environ["PATH"]})
+            close_box(display, window, process)
 
     watcher = threading.Thread(target=watch, daemon=True)
     watcher.start()
@@ -288,9 +354,12 @@ class LauncherTestCase(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        # Wine's desktop, which the keeper kept up, ends before the display it shows on.
+        let_wine_go(wait=True)
         cls.display.close()
 
     def setUp(self):
+        keep_wine_up(self.display)
         self.dir = Path(tempfile.mkdtemp(prefix=self.id().split(".")[-1] + "-", dir=RUNS_DIR))
         self.temp_windows, self.temp_dir = wine_temp()
         self.folders_before = work_folders(self.temp_dir)

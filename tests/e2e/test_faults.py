@@ -3,8 +3,8 @@ import subprocess
 import threading
 import unittest
 
-from harness import (PAYLOAD_NAMES, LauncherTestCase, base_env, find_window, read_report, run_launcher,
-                     to_unix, to_windows, wait_for)
+from harness import (PAYLOAD_NAMES, LauncherTestCase, base_env, find_window, let_wine_go, read_report,
+                     run_launcher, to_unix, to_windows, wait_for)
 
 
 class Load(LauncherTestCase):
@@ -69,6 +69,7 @@ class KilledLauncher(LauncherTestCase):
         self.assertNotIn("wine: Unhandled", outcome["run"].stderr)
         self.assertIsNone(find_window(self.display.name, "Program Error", timeout=2), "no crash dialog")
         # Once it has ended, the suite's prefix has no process left.
+        let_wine_go()
         subprocess.run(["wineserver", "-w"], env=base_env(), capture_output=True, timeout=60)
         work = to_unix(read_report(report)["current_directory"])
         self.assertFolderHolds(work, PAYLOAD_NAMES)

@@ -8,7 +8,7 @@ import unittest
 import uuid
 from pathlib import Path
 
-from harness import (PAYLOAD, PAYLOAD_NAMES, PROBE_HELPER, LauncherTestCase, base_env, read_report,
+from harness import (PAYLOAD, PAYLOAD_NAMES, PROBE_HELPER, LauncherTestCase, base_env, keep_wine_up, read_report,
                      run_launcher, to_unix, to_windows, wait_for)
 
 WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
@@ -20,8 +20,8 @@ def date_back(path):
 
 
 def end_every_wine_process():
-    """Ends every process of the tests' prefix at once, as a power cut would, and waits until
-    they are gone."""
+    """Ends every process of the tests' prefix at once, as a power cut would (the keeper of its
+    Wine session too), and waits until they are gone."""
     subprocess.run(["wineserver", "-k"], env=base_env(), capture_output=True, timeout=60)
     subprocess.run(["wineserver", "-w"], env=base_env(), capture_output=True, timeout=60)
 
@@ -93,6 +93,7 @@ class InterruptedRuns(SweepCase):
         outcome, left = self.start_run(stay_ms=60000)
         end_every_wine_process()
         outcome["runner"].join()
+        keep_wine_up(self.display)
         self.assertFolderHolds(left, PAYLOAD_NAMES)
         date_back(left)
 
