@@ -175,6 +175,17 @@ function(add_wine_prefix name label)
     set(${name}_WINE_ENVIRONMENT WINEPREFIX=${prefix} ${WINE_TEST_ENVIRONMENT} PARENT_SCOPE)
 endfunction()
 
+# Fails the configure step when a test module in `folder` (test_*.py) is not among `modules`:
+# one left out of its CMakeLists would never run.
+function(check_every_module_runs folder)
+    file(GLOB found RELATIVE ${folder} CONFIGURE_DEPENDS ${folder}/test_*.py)
+    list(TRANSFORM found REPLACE "\\.py$" "")
+    list(REMOVE_ITEM found ${ARGN})
+    if(found)
+        message(FATAL_ERROR "${folder}: no test runs ${found}")
+    endif()
+endfunction()
+
 add_subdirectory(tests/win32)
 add_subdirectory(tests/e2e)
 add_subdirectory(tests/build)

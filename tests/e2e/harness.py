@@ -32,7 +32,8 @@ PAYLOAD = {
 PAYLOAD_NAMES = list(PAYLOAD)
 PROBE_HELPER = PAYLOAD["Quorvane.exe"]
 RUNS_DIR = BUILD_DIR / "e2e-runs"
-KEEPER = Path(os.environ["KEEPER_EXE"])
+# tests/e2e/keeper.c (none for the checks that run nothing under Wine).
+KEEPER = Path(os.environ["KEEPER_EXE"]) if "KEEPER_EXE" in os.environ else None
 ARTIFACTS_DIR = Path(os.environ.get("ARTIFACTS_DIR", BUILD_DIR / "artifacts"))
 UUID_NAME = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
 MSGBOX_TRACE = re.compile(r'trace:msgbox:MSGBOX_OnInit L"(.*)"')

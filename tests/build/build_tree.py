@@ -1,0 +1,47 @@
+"""Configures and builds the launcher from a copy of the sources, for the checks of the build."""
+import os
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+SOURCE_DIR = Path(os.environ["LAUNCHER_SOURCE_DIR"])
+BUILT_LAUNCHER = Path(os.environ["LAUNCHER_EXE"])
+TOOLCHAIN = SOURCE_DIR / "cmake" / "toolchain-mingw-i686.cmake"
+sys.path.insert(0, str(SOURCE_DIR / "tools"))
+import pe_resources  # noqa: E402
+
+def configure(source, build, *options):
+    return subprocess.run(["cmake", "-S", str(source), "-B", str(build), "-DCMAKE_TOOLCHAIN_FILE=" + str(TOOLCHAIN),
+                           "-DCMAKE_BUILD_TYPE=Release", *options],
+                          capture_output=True, text=True, timeout=600)
+
+
+def build_launcher(test, folder, *options, env=None):
+    """Configures and builds the launcher from a copy of the sources in `folder`; its path."""
+    source, build = folder / "src", folder / "build"
+    copy_sources(source)
+    done = configure(source, build, *options)
+    test.assertEqual(done.returncode, 0, done.stderr)
+    done = subprocess.run(["cmake", "--build", str(build), "--target", "QuorvanePortable",
+                           "-j", str(os.cpu_count() or 2)], capture_output=True, text=True, timeout=900,
+                          env=env)
+    test.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+    return build / "QuorvanePortable.exe"
+
+
+def resource_section_offset(exe):
+    return next(s.raw_pointer for s in pe_resources.pe_sections(Path(exe).read_bytes()) if s.name == ".rsrc")
+
+
+def copy_sources(target):
+    """The checkout's files (or, outside a checkout, the tree without its build folders)."""
+    listed = subprocess.run(["git", "-C", str(SOURCE_DIR), "ls-files", "-z", "--cached", "--others",
+                             "--exclude-standard"], capture_output=True)
+    if listed.returncode == 0 and listed.stdout:
+        for name in listed.stdout.decode().split("\0"):
+            if name and (SOURCE_DIR / name).is_file():
+                (target / name).parent.mkdir(parents=True, exist_ok=True)
+                shutil.copy2(SOURCE_DIR / name, target / name)
+    else:
+        shutil.copytree(SOURCE_DIR, target, dirs_exist_ok=True, ignore=shutil.ignore_patterns("build", ".git"))
