@@ -19,7 +19,13 @@ if [ ! -f "$stamp" ]; then
         # nearly all of the 600 MB, are only ever read: they are hard links to the template's.
         # Every other file (the registry above all, which Wine rewrites) is a copy of its own.
         cd "$WINE_PREFIX_TEMPLATE"
-        find . -mindepth 1 -maxdepth 1 ! -name "${stamp##*/}" -exec cp -a --link -t "$WINEPREFIX" {} +
+        if ! find . -mindepth 1 -maxdepth 1 ! -name "${stamp##*/}" \
+                -exec cp -a --link -t "$WINEPREFIX" {} + 2>/dev/null; then
+            # No hard links here (another file system, say): copies of everything, made afresh,
+            # for a copy onto a hard link would write into the template's file.
+            find "$WINEPREFIX" -mindepth 1 -delete
+            find . -mindepth 1 -maxdepth 1 ! -name "${stamp##*/}" -exec cp -a -t "$WINEPREFIX" {} +
+        fi
         find . -type f ! -name "${stamp##*/}" ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.nls' \
             -o -iname '*.drv' -o -iname '*.sys' -o -iname '*.ocx' -o -iname '*.acm' -o -iname '*.cpl' \
             -o -iname '*.msstyles' -o -iname '*.tlb' -o -iname '*.ax' -o -iname '*.ttf' \) \
