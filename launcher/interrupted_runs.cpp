@@ -44,14 +44,14 @@ private:
         if (!DeleteIfPresent(prefix + kMainProgramName)) return false;
         for (const PackagedFile& file : kPackagedFiles) {
             if (file.entry == IDR_MAIN_PROGRAM) continue;
-            const CString name = file.name ? CString(file.name) : LanguageName();
+            const CString name = NameOf(file, LanguageName());
             if (!name.IsEmpty()) DeleteIfPresent(prefix + name);
         }
         return true;
     }
 
-    // This build's language file name, read once and only when a folder needs it; empty when
-    // it is no plain file name.
+    // This build's language file name, read once and only when a folder is finished; empty
+    // when it is no plain file name.
     const CString& LanguageName() {
         if (!m_languageNameRead) {
             m_languageName = ReadLanguageName();
