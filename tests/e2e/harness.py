@@ -294,8 +294,8 @@ def watch_run(command, exe, display, extra_env=None, cwd=None, timeout=120, box_
 
 
 def wait_for_report(report, timeout=60.0):
-    """The probe's report, once it is there and whole (its last line is written)."""
-    if not wait_for(lambda: "folder_access" in read_report(report) if report.exists() else False, timeout):
+    """The probe's report, once it is there (the probe renames it into place whole)."""
+    if not wait_for(report.exists, timeout):
         raise AssertionError("the main program wrote no report to %s" % report)
     return read_report(report)
 

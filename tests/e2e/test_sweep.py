@@ -8,8 +8,9 @@ import unittest
 import uuid
 from pathlib import Path
 
-from harness import (PAYLOAD, PAYLOAD_NAMES, PROBE_HELPER, LauncherTestCase, base_env, keep_wine_up, read_report,
-                     run_launcher, to_unix, to_windows, wait_for)
+from harness import (PAYLOAD, PAYLOAD_NAMES, PROBE_HELPER, LauncherTestCase, base_env, keep_wine_up,
+                     read_report, run_and_look_inside, run_launcher, to_unix, to_windows, wait_for,
+                     wait_for_report)
 
 WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
 
@@ -68,9 +69,8 @@ class SweepCase(LauncherTestCase):
         runner = threading.Thread(target=go)
         runner.start()
         self.background.append(runner)
-        self.assertTrue(wait_for(report.exists, timeout=60), "the main program started")
         outcome["runner"] = runner
-        return outcome, to_unix(read_report(report)["current_directory"])
+        return outcome, to_unix(wait_for_report(report)["current_directory"])
 
     def work_folder(self, names=PAYLOAD_NAMES, name=None):
         """A folder in the temporary folder named as a work folder (by a new UUID unless
@@ -99,23 +99,12 @@ class InterruptedRuns(SweepCase):
 
         # The next run touches it only after its own main program has ended.
         seen = {}
-        def look():
+
+        def look(_work):
             seen["while the main program ran"] = sorted(p.name for p in left.iterdir())
 
-        release = self.dir / "release"
-        env, report = self.probe_env(wait_for=to_windows(release))
-
-        def look_and_release():
-            try:
-                if wait_for(report.exists, timeout=60):
-                    look()
-            finally:
-                release.touch()
-
-        watcher = threading.Thread(target=look_and_release)
-        watcher.start()
-        run = run_launcher(self.place_launcher(), self.display, env)
-        watcher.join()
+        env, report = self.probe_env()
+        run, _ = run_and_look_inside(self, self.place_launcher(), env, report, also=look)
         self.assertCleanRun(run)
         self.assertEqual(seen, {"while the main program ran": sorted(PAYLOAD_NAMES)})
         self.assertFalse(left.exists())
@@ -234,8 +223,7 @@ class EntriesOfTheTemporaryFolder(SweepCase):
                                   env={**base_env(), **env}, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)
         self.background.append(holder)
-        self.assertTrue(wait_for(report.exists, timeout=60), "the holder started")
-        self.assertEqual(to_unix(read_report(report)["current_directory"]), folder)
+        self.assertEqual(to_unix(wait_for_report(report)["current_directory"]), folder)
         date_back(folder)
         return folder
 
