@@ -156,8 +156,9 @@ set_target_properties(QuorvanePortable PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMA
 # The Wine environment of every test but its prefix: each suite has a prefix of its own, so that
 # suites run side by side without seeing each other's processes or temporary files.
 set(WINE_TEST_ENVIRONMENT "WINEDLLOVERRIDES=mscoree,mshtml=" WINEDEBUG=-all)
-# One prefix is made by wineboot (seconds); every suite's is a copy of it (cp -a: a fraction of a
-# second, and a working prefix under Wine 8, since nothing in it names its own folder).
+# One prefix is made by wineboot (seconds); every suite's is a copy of it (a fraction of a second,
+# mostly hard links, and a working prefix under Wine 8, since nothing in it names its own folder:
+# see tests/wine_prefix_init.sh).
 set(WINE_TEST_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/wine_prefix_init.sh)
 set_tests_properties(wine_prefix PROPERTIES
