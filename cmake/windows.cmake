@@ -122,6 +122,7 @@ target_sources(launcher_core PRIVATE ${LAUNCHER_WIN32_SOURCES})
 # exception passes through them: they need no unwind tables, which would otherwise take room in
 # every launcher.
 set_source_files_properties(
+    payload/payload_store_win32.cpp
     platform/child_process_win32.cpp
     platform/code_page_win32.cpp
     platform/library_loader_win32.cpp
