@@ -157,6 +157,16 @@ endif()
 if(LAUNCHER_ICON_RESOLVED)
     check_face_input(LAUNCHER_ICON "${LAUNCHER_ICON_RESOLVED}")
 endif()
+# A checked file that changes later is checked again: one newer than the build system runs the
+# configure step again before the build. (One replaced by a file with an older time is still
+# built in, by its bytes, but checked only by the next configure step.)
+if(NOT LAUNCHER_MAIN_PROGRAM STREQUAL "")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LAUNCHER_MAIN_PROGRAM_RESOLVED}
+                 ${LAUNCHER_LIBEAY_RESOLVED} ${LAUNCHER_SSLEAY_RESOLVED} ${LAUNCHER_LANGUAGE_FILE_RESOLVED})
+endif()
+if(LAUNCHER_ICON_RESOLVED)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LAUNCHER_ICON_RESOLVED})
+endif()
 
 add_launcher(QuorvanePortable)
 set_target_properties(QuorvanePortable PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
