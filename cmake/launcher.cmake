@@ -11,7 +11,7 @@
 # LAUNCHER_PRODUCT_NAME and LAUNCHER_PRODUCT_VERSION override them for every launcher. A main
 # program that is no PE file, or a truncated one, gives the drawn icon and our own strings:
 # the tests and the benchmark package such files on purpose. The configured main program is
-# checked at configure time instead (check_face_input), so a publisher's broken file stops
+# checked at configure time instead (check_payload_files), so a publisher's broken file stops
 # the configure step with a message rather than giving an anonymous launcher.
 #
 # Signing: with LAUNCHER_SIGN_CERT and LAUNCHER_SIGN_KEY set, every launcher is signed as its
@@ -86,46 +86,38 @@ function(check_language_name name code_page)
     endif()
 endfunction()
 
-# Stops the configure step when `file` (the value of `variable`) cannot give the launcher its
-# face: a main program that is no PE file or is cut short, or an icon that is no .ico file or
-# whose images do not lie inside it. What the face takes instead of a part of the main program
-# (its version strings, when they do not fit) is said on the configure output.
-function(check_face_input variable file)
-    set(options)
-    if(variable STREQUAL "LAUNCHER_ICON")
-        set(options --icon)
-    endif()
+# Runs tools/pe_resources.py with the given arguments: what it says on stderr stops the configure
+# step, what it says on stdout is a warning, each after `prefix`.
+function(run_pe_check prefix)
     execute_process(
-        COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_PE_RESOURCES} check ${options} "${file}"
+        COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_PE_RESOURCES} ${ARGN}
         RESULT_VARIABLE ok OUTPUT_VARIABLE note ERROR_VARIABLE error)
     if(NOT ok EQUAL 0)
         string(STRIP "${error}" error)
-        message(FATAL_ERROR "${variable}: ${file}: ${error}")
+        message(FATAL_ERROR "${prefix}${error}")
     endif()
     string(STRIP "${note}" note)
     if(note)
-        message(WARNING "${variable}: ${file}: ${note}")
+        message(WARNING "${prefix}${note}")
     endif()
 endfunction()
 
-# Stops the configure step for libraries that the main program cannot load: a PE file for
-# another machine than the main program's, or one whose export directory names it as the other
-# library (the two swapped). A main program for another machine than the launcher's is said on
-# the configure output: it starts only on 64-bit Windows.
-function(check_payload_machines)
-    execute_process(
-        COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_PE_RESOURCES} check-payload
-                --main-program "${LAUNCHER_MAIN_PROGRAM_RESOLVED}"
-                --libeay "${LAUNCHER_LIBEAY_RESOLVED}" --ssleay "${LAUNCHER_SSLEAY_RESOLVED}"
-        RESULT_VARIABLE ok OUTPUT_VARIABLE note ERROR_VARIABLE error)
-    if(NOT ok EQUAL 0)
-        string(STRIP "${error}" error)
-        message(FATAL_ERROR "${error}")
-    endif()
-    string(STRIP "${note}" note)
-    if(note)
-        message(WARNING "${note}")
-    endif()
+# Stops the configure step for an icon that is no .ico file or whose images do not lie inside
+# it; an icon of more images than the launcher's takes is said on the configure output.
+function(check_icon_input)
+    run_pe_check("LAUNCHER_ICON: ${LAUNCHER_ICON_RESOLVED}: " check --icon "${LAUNCHER_ICON_RESOLVED}")
+endfunction()
+
+# Stops the configure step for a main program that cannot give the launcher its face (no PE
+# file, or one cut short), and for libraries that it cannot load: a PE file for another machine
+# than the main program's, or one whose export directory names it as the other library (the
+# two swapped). What the face takes instead of a part of the main program (its version strings,
+# when they do not fit; the first images of a group of too many), and a main program for another
+# machine than the launcher's, which starts only on 64-bit Windows, are said on the configure
+# output. The tool's messages name their variables and files themselves.
+function(check_payload_files)
+    run_pe_check("" check-payload --main-program "${LAUNCHER_MAIN_PROGRAM_RESOLVED}"
+                 --libeay "${LAUNCHER_LIBEAY_RESOLVED}" --ssleay "${LAUNCHER_SSLEAY_RESOLVED}")
 endfunction()
 
 # The product name and version that the publisher sets: no control character, and short
@@ -133,14 +125,7 @@ endfunction()
 function(check_face_settings)
     string(HEX "${LAUNCHER_PRODUCT_NAME}" name_hex)
     string(HEX "${LAUNCHER_PRODUCT_VERSION}" version_hex)
-    execute_process(
-        COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_PE_RESOURCES} check-settings
-                --product-name-hex=${name_hex} --product-version-hex=${version_hex}
-        RESULT_VARIABLE ok ERROR_VARIABLE error)
-    if(NOT ok EQUAL 0)
-        string(STRIP "${error}" error)
-        message(FATAL_ERROR "${error}")
-    endif()
+    run_pe_check("" check-settings --product-name-hex=${name_hex} --product-version-hex=${version_hex})
 endfunction()
 
 # The largest payload a launcher can carry. The whole executable is mapped as one image into

@@ -148,14 +148,13 @@ if(NOT LAUNCHER_PRODUCT_NAME STREQUAL "" OR NOT LAUNCHER_PRODUCT_VERSION STREQUA
     check_face_settings()
 endif()
 check_language_name("${LAUNCHER_LANGUAGE_NAME}" "${LAUNCHER_CODE_PAGE}")
-# The same for a main program or icon of the publisher's that cannot give the launcher a face
-# (the demo program is built later, and is ours).
+# The same for a main program or icon of the publisher's that cannot give the launcher a face,
+# and for libraries its main program cannot load (the demo payload is built later, and is ours).
 if(NOT LAUNCHER_MAIN_PROGRAM STREQUAL "")
-    check_face_input(LAUNCHER_MAIN_PROGRAM "${LAUNCHER_MAIN_PROGRAM_RESOLVED}")
-    check_payload_machines()
+    check_payload_files()
 endif()
 if(LAUNCHER_ICON_RESOLVED)
-    check_face_input(LAUNCHER_ICON "${LAUNCHER_ICON_RESOLVED}")
+    check_icon_input()
 endif()
 # A checked file that changes later is checked again: one newer than the build system runs the
 # configure step again before the build. (One replaced by a file with an older time is still

@@ -5,14 +5,18 @@ The launcher shows its users the packaged program's icon and version strings, so
 like that program in Explorer and in the file properties. This reads them straight from the
 main program file (no Windows needed at build time) and writes:
 
-- `--icon-output`: an .ico file with every image of the program's first icon group (the
+- `--icon-output`: an .ico file with the images of the program's first icon group (the
   first in the resource directory's order: named groups before numbered ones, and of a group
-  its first language), else the drawn fallback icon;
+  its first language), each image once and at most MAX_ICON_IMAGES, else the drawn fallback
+  icon;
 - `--version-output`: the binary version resource (VS_VERSIONINFO) of the launcher.
 
 `check FILE` only reads the file, and says on stderr why a file cannot be read (on stdout,
 what the face takes instead of a part that cannot serve); `check --icon FILE` does the same for
 an .ico file, and `check-settings` for the product name and version that the publisher sets.
+`check-payload` checks the main program as `check` does, then the machine types of it and the
+libraries and the names the libraries' export directories give them (errors on stderr,
+warnings on stdout, each a whole message).
 Every input gives a result and an exit status, never a traceback.
 """
 import argparse
@@ -59,7 +63,7 @@ class Resource(NamedTuple):
     name: Union[int, str]
     language: int
     data: bytes
-    offset: int = -1  # of its data in the file; entries may share their data
+    offset: int = -1  # of its data in the file (-1: not known); entries may share their data
 
 
 class Version(NamedTuple):
@@ -134,9 +138,11 @@ def export_name(data):
     try:
         _, optional, _, _ = pe_headers(data)
         (magic,) = _unpack("<H", data, optional, "optional header")
+        if magic not in (0x10B, 0x20B):
+            return None
         directories = optional + (96 if magic == 0x10B else 112)
         (count,) = _unpack("<I", data, directories - 4, "optional header")
-        if magic not in (0x10B, 0x20B) or count <= EXPORT_TABLE_SLOT:
+        if count <= EXPORT_TABLE_SLOT:
             return None
         rva, size = _unpack("<II", data, directories + 8 * EXPORT_TABLE_SLOT, "optional header")
         if rva == 0 or size == 0:
@@ -271,7 +277,7 @@ def bounded_icon(candidates, what):
     spans, contents = set(), set()
     more = False
     for head, offset, view in candidates:
-        if (offset, len(view)) in spans:
+        if offset >= 0 and (offset, len(view)) in spans:
             continue
         spans.add((offset, len(view)))
         image = bytes(view)
@@ -507,11 +513,17 @@ LIBRARIES = (("LAUNCHER_LIBEAY", "libeay32.dll"), ("LAUNCHER_SSLEAY", "ssleay32.
 
 
 def check_payload(main_program, libraries):
-    """What the main program and the two libraries (a path for each variable of LIBRARIES) are
-    built for, as notes (the configure step's warnings) and problems (its errors), each a full
-    message. A library that is no PE file is data to the launcher and is taken as it is; one
-    that is must suit the main program, and must not be the other library."""
-    notes, problems = [], []
+    """The main program's check (as `check` does), then what it and the two libraries (a path
+    for each variable of LIBRARIES) are built for, as notes (the configure step's warnings) and
+    problems (its errors), each a full message. A library that is no PE file is data to the
+    launcher and is taken as it is; one that is must suit the main program, and must not be the
+    other library."""
+    try:
+        note = check(main_program)
+    except (PEError, OSError) as error:
+        return [], ["LAUNCHER_MAIN_PROGRAM: %s: %s" % (main_program, error)]
+    notes = ["LAUNCHER_MAIN_PROGRAM: %s: %s" % (main_program, note)] if note else []
+    problems = []
     main_machine = pe_machine(map_file(main_program))
     if main_machine != MACHINE_I386:
         where = "on 64-bit Windows on Arm" if main_machine == 0xAA64 else "on 64-bit Windows"
