@@ -23,11 +23,17 @@ def build_launcher(test, folder, *options, env=None):
     copy_sources(source)
     done = configure(source, build, *options)
     test.assertEqual(done.returncode, 0, done.stderr)
+    build_again(test, build, env=env)
+    return build / "QuorvanePortable.exe"
+
+
+def build_again(test, build, env=None):
+    """Builds the launcher in the configured folder `build`; the build's output."""
     done = subprocess.run(["cmake", "--build", str(build), "--target", "QuorvanePortable",
                            "-j", str(os.cpu_count() or 2)], capture_output=True, text=True, timeout=900,
                           env=env)
     test.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-    return build / "QuorvanePortable.exe"
+    return done.stdout
 
 
 def resource_section_offset(exe):
