@@ -4,8 +4,7 @@
 # fraction of a second where wineboot takes seconds, and gives the same prefix).
 set -euo pipefail
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix to set up}"
-: "${WINEDLLOVERRIDES:?WINEDLLOVERRIDES must keep Wine from offering its Mono and Gecko installers}"
-export WINEDEBUG=-all
+. "$(dirname "$0")/wine_env.sh"
 stamp="$WINEPREFIX/.launcher-tests-configured"
 if [ ! -f "$stamp" ]; then
     mkdir -p "$WINEPREFIX"

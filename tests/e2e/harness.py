@@ -10,6 +10,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -17,30 +18,46 @@ import unittest
 import uuid
 from pathlib import Path
 
+TESTS_DIR = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(TESTS_DIR))
+import pinned  # noqa: E402
+from payload_files import LANGUAGE_NAME, PAYLOAD  # noqa: E402
+
 BUILD_DIR = Path(os.environ["LAUNCHER_BUILD_DIR"])
 LAUNCHER = Path(os.environ["LAUNCHER_EXE"])
 # The suite's own prefix (none for the checks that run nothing under Wine).
 WINEPREFIX = Path(os.environ["WINEPREFIX"]) if "WINEPREFIX" in os.environ else None
-# The name the language file is written under, as the build was configured.
-LANGUAGE_NAME = os.environ["LAUNCHER_LANGUAGE_NAME"]
-PAYLOAD = {
-    "ssleay32.dll": Path(os.environ["PAYLOAD_SSLEAY"]),
-    "libeay32.dll": Path(os.environ["PAYLOAD_LIBEAY"]),
-    "Quorvane.exe": Path(os.environ["PAYLOAD_MAIN_PROGRAM"]),
-    LANGUAGE_NAME: Path(os.environ["PAYLOAD_LANGUAGE_FILE"]),
-}
 PAYLOAD_NAMES = list(PAYLOAD)
 PROBE_HELPER = PAYLOAD["Quorvane.exe"]
 RUNS_DIR = BUILD_DIR / "e2e-runs"
 # tests/e2e/keeper.c (none for the checks that run nothing under Wine).
 KEEPER = Path(os.environ["KEEPER_EXE"]) if "KEEPER_EXE" in os.environ else None
 ARTIFACTS_DIR = Path(os.environ.get("ARTIFACTS_DIR", BUILD_DIR / "artifacts"))
-UUID_NAME = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
+UUID_NAME = re.compile(pinned.work_folder_name_pattern())
 MSGBOX_TRACE = re.compile(r'trace:msgbox:MSGBOX_OnInit L"(.*)"')
 
+# The message shown when a packaged file cannot be written, by the file's name, and the one
+# shown when the main program cannot be started.
+EXTRACT_FAILED = {
+    "ssleay32.dll": pinned.MESSAGE_SSLEAY,
+    "libeay32.dll": pinned.MESSAGE_LIBEAY,
+    "Quorvane.exe": pinned.MESSAGE_MAIN_PROGRAM,
+    LANGUAGE_NAME: pinned.MESSAGE_LANGUAGE_FILE,
+}
+START_FAILED = pinned.MESSAGE_START_FAILED
 
-# The libraries Wine must not load (its Mono and Gecko installers), as the build gives them.
-WINE_DLL_OVERRIDES = os.environ.get("WINEDLLOVERRIDES", "")
+
+def read_wine_env():
+    """The Wine environment that tests/wine_env.sh exports, for the scripts and the build too."""
+    text = (TESTS_DIR / "wine_env.sh").read_text()
+    return dict(re.findall(r"^export ([A-Z_]+)=(.*)$", text, re.M))
+
+
+WINE_ENV = read_wine_env()
+# The libraries Wine must not load (its Mono and Gecko installers).
+WINE_DLL_OVERRIDES = WINE_ENV["WINEDLLOVERRIDES"]
+# Wine's messages for a run whose message boxes the harness reads from the trace.
+WINEDEBUG_MSGBOX = WINE_ENV["WINEDEBUG"] + ",+msgbox"
 
 
 def unavailable_here(reason):
@@ -52,13 +69,13 @@ def unavailable_here(reason):
 
 
 def base_env(display=None):
-    """The tests' environment for a Wine run (the suite's prefix and library overrides come
-    from CTest) with the message-box trace on, no probe switches and the display `display`."""
+    """The tests' environment for a Wine run (the suite's prefix comes from CTest) with the
+    message-box trace on, no probe switches and the display `display`."""
     env = dict(os.environ)
     for name in list(env):
         if name.startswith("QUORVANE_PROBE_"):
             del env[name]
-    env.update(WINEDEBUG="-all,+msgbox")
+    env.update(WINE_ENV, WINEDEBUG=WINEDEBUG_MSGBOX)
     if display:
         env["DISPLAY"] = display
     else:
@@ -154,7 +171,7 @@ def keep_wine_up(display):
     ready = RUNS_DIR / ("keeper-%d.ready" % os.getpid())
     ready.unlink(missing_ok=True)
     env = base_env(display.name)
-    env["WINEDEBUG"] = "-all"
+    env["WINEDEBUG"] = WINE_ENV["WINEDEBUG"]
     # Its current directory is no work folder that it would hold.
     _keeper = subprocess.Popen(["wine", str(KEEPER), to_windows(ready)], cwd=str(RUNS_DIR),
                                env=env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,

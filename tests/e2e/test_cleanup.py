@@ -6,8 +6,8 @@ import threading
 import unittest
 from pathlib import Path
 
-from harness import (LAUNCHER, PAYLOAD_NAMES, LauncherTestCase, read_report, run_launcher, to_unix,
-                     to_windows, wait_for)
+from harness import (EXTRACT_FAILED, LANGUAGE_NAME, LAUNCHER, PAYLOAD_NAMES, START_FAILED, LauncherTestCase,
+                     read_report, run_launcher, to_unix, to_windows, wait_for)
 from unprivileged import UnprivilegedCase
 
 INVALID_MAIN_PROGRAM_LAUNCHER = Path(os.environ["LAUNCHER_INVALID_MAIN_PROGRAM"])
@@ -69,9 +69,9 @@ class EveryRunEndsClean(LauncherTestCase):
             # (label, launcher, probe settings, done while the main program runs, messages,
             #  files in the work folder while a message is up)
             ("main program cannot be started", INVALID_MAIN_PROGRAM_LAUNCHER, {}, None,
-             ["Failed to start Quorvane.exe"], PAYLOAD_NAMES),
+             [START_FAILED], PAYLOAD_NAMES),
             ("language file cannot be written", ESCAPING_LANGUAGE_NAME, {}, None,
-             ["Failed to extract language.ini"], PAYLOAD_NAMES[:3]),
+             [EXTRACT_FAILED[LANGUAGE_NAME]], PAYLOAD_NAMES[:3]),
             ("main program made a file read-only", LAUNCHER, {"read_only": "libeay32.dll"}, None, [], None),
             ("launcher folder moved meanwhile", LAUNCHER, {}, "move", [], None),
             ("launcher folder deleted meanwhile", LAUNCHER, {}, "delete", [], None),

@@ -5,7 +5,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import ARTIFACTS_DIR, LauncherTestCase, run_launcher
+from harness import ARTIFACTS_DIR, EXTRACT_FAILED, LauncherTestCase, run_launcher
 
 # A store without the first library's entry: every run stops at once with its message.
 WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
@@ -28,7 +28,7 @@ class MessageBox(LauncherTestCase):
                 launcher = self.place_launcher(exe_name, self.dir / folder, source=WITHOUT_SSLEAY)
                 run = run_launcher(launcher, self.display, box_caption=caption)
                 self.assertEqual(run.returncode, 0)
-                self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
+                self.assertEqual(run.messages, [EXTRACT_FAILED["ssleay32.dll"]])
                 self.assertEqual(run.captions, [caption], "the box is found by the name without extension")
                 # The run stopped at the first file, and its empty work folder went.
                 self.assertEqual(self.new_work_folders(), [])
@@ -49,7 +49,7 @@ class MessageBoxAsSeen(LauncherTestCase):
 
         run = run_launcher(launcher, self.display, on_box=screenshot)
         self.assertEqual(run.returncode, 0)
-        self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
+        self.assertEqual(run.messages, [EXTRACT_FAILED["ssleay32.dll"]])
         self.assertTrue(shot.exists())
         colours = image_colours(shot)
         self.assertTrue(any(r > 200 and 80 < g < 200 and b < 80 for r, g, b in colours),

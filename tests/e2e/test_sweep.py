@@ -8,8 +8,8 @@ import unittest
 import uuid
 from pathlib import Path
 
-from harness import (PAYLOAD, PAYLOAD_NAMES, PROBE_HELPER, LauncherTestCase, base_env, keep_wine_up,
-                     read_report, run_and_look_inside, run_launcher, to_unix, to_windows, wait_for,
+from harness import (EXTRACT_FAILED, PAYLOAD, PAYLOAD_NAMES, PROBE_HELPER, LauncherTestCase, base_env,
+                     keep_wine_up, read_report, run_and_look_inside, run_launcher, to_unix, to_windows, wait_for,
                      wait_for_report)
 
 WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
@@ -114,7 +114,7 @@ class InterruptedRuns(SweepCase):
         left = self.work_folder()
         run = run_launcher(self.place_launcher(source=WITHOUT_SSLEAY), self.display)
         self.assertEqual(run.returncode, 0)
-        self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
+        self.assertEqual(run.messages, [EXTRACT_FAILED["ssleay32.dll"]])
         self.assertFalse(left.exists())
         self.assertEqual(self.new_work_folders(), [])
 
