@@ -93,9 +93,12 @@ class Executable(unittest.TestCase):
     def test_carries_the_five_entries_and_no_other(self):
         found = [(t, n) for t, n, _ in resources(LAUNCHER) if t == "'BIN'"]
         self.assertEqual(sorted(int(n) for _, n in found), sorted([*BIN_ENTRIES, pinned.ENTRY_LANGUAGE_NAME]))
+        files = {name: path.read_bytes() for name, path in PAYLOAD.items()}
         for entry, name in BIN_ENTRIES.items():
             with self.subTest(entry=entry):
-                self.assertEqual(extract(LAUNCHER, "BIN", entry), PAYLOAD[name].read_bytes())
+                data = extract(LAUNCHER, "BIN", entry)
+                held = [other for other, contents in files.items() if contents == data]
+                self.assertEqual(held, [name], "the packaged files whose bytes entry %d holds" % entry)
         self.assertEqual(extract(LAUNCHER, "BIN", pinned.ENTRY_LANGUAGE_NAME), LANGUAGE_NAME.encode("cp1252") + b"\0")
 
     def test_icon_group_is_the_main_programs_first_image_for_image(self):
