@@ -213,35 +213,44 @@ class Run:
         self.stderr = stderr
 
 
+def x_command(display, *command):
+    """The output of an X client run on `display`."""
+    return subprocess.run(list(command), env={"DISPLAY": display, "PATH": os.environ["PATH"]},
+                          capture_output=True, text=True).stdout
+
+
 def find_window(display, caption, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    """The id of the shown window named `caption`, once there is one (None after `timeout`)."""
+    def shown():
         # Only once it shows: a box is named before it is mapped, and takes no key until then.
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                "^" + re.escape(caption) + "$"],
-                               env={"DISPLAY": display, "PATH": os.environ["PATH"]},
-                               capture_output=True, text=True)
-        ids = found.stdout.split()
-        if ids:
-            return ids[0]
-        time.sleep(0.05)
-    return None
+        return x_command(display, "xdotool", "search", "--onlyvisible", "--name",
+                         "^" + re.escape(caption) + "$").split()
+
+    return shown()[0] if wait_for(shown, timeout) else None
 
 
-def close_box(display, window, process):
-    """Presses Return on the box `window` until it has gone (or `process` has ended): a box
-    that has just shown may not yet be the active window, and then takes no key."""
-    env = {"DISPLAY": display.name, "PATH": os.environ["PATH"]}
+def close_box(display, window, process, timeout=60.0):
+    """Closes the box `window` with one press of Return, once it has the keyboard focus (or
+    `process` has ended): a key pressed before then goes to no window. The prefix lets Wine
+    place its windows itself (no window manager runs on the display), so Wine gives the box the
+    focus as soon as it is active, and takes it away at once when the box is closed."""
+    def ended():
+        return process.poll() is not None
+
+    def focused():
+        return ended() or x_command(display.name, "xdotool", "getwindowfocus").strip() == window
 
     def gone():
-        shown = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True)
-        return process.poll() is not None or "IsViewable" not in shown.stdout
+        return ended() or "IsViewable" not in x_command(display.name, "xwininfo", "-id", window)
 
-    while not gone():
-        subprocess.run(["xdotool", "key", "--window", window, "Return"], env=env,
-                       capture_output=True)
-        if wait_for(gone, timeout=1.0):
-            return
+    if not wait_for(focused, timeout):
+        raise AssertionError("the box never got the keyboard focus")
+    if ended():
+        return
+    # A key of the keyboard (XTEST), which goes where the focus is, as a user's would.
+    x_command(display.name, "xdotool", "key", "Return")
+    if not wait_for(gone, timeout):
+        raise AssertionError("the box did not close on Return")
 
 
 def run_launcher(exe, display, extra_env=None, program=None, args=(), **watching):
@@ -278,7 +287,7 @@ def watch_run(command, exe, display, extra_env=None, cwd=None, timeout=120, box_
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                                errors="replace")
     stderr = process.stderr
-    messages, captions, lines = [], [], []
+    messages, captions, lines, failures = [], [], [], []
 
     def watch():
         for line in stderr:
@@ -291,9 +300,13 @@ def watch_run(command, exe, display, extra_env=None, cwd=None, timeout=120, box_
             captions.append(caption if window else None)
             if window is None:
                 continue
-            if on_box:
-                on_box(window)
-            close_box(display, window, process)
+            try:
+                if on_box:
+                    on_box(window)
+                close_box(display, window, process)
+            except AssertionError as failure:
+                failures.append(failure)
+                process.kill()
 
     watcher = threading.Thread(target=watch, daemon=True)
     watcher.start()
@@ -307,6 +320,8 @@ def watch_run(command, exe, display, extra_env=None, cwd=None, timeout=120, box_
         at_exit()
     watcher.join(timeout=30)
     stderr.close()
+    if failures:
+        raise failures[0]
     return Run(returncode, messages, captions, elapsed, "".join(lines))
 
 

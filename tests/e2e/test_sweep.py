@@ -119,10 +119,12 @@ class InterruptedRuns(SweepCase):
         self.assertEqual(self.new_work_folders(), [])
 
     def test_folder_held_by_a_process_of_the_main_program_goes_once_that_has_ended(self):
-        marker = self.dir / "helper-ended"
-        env, report = self.probe_env(spawn_here=1, spawn_ms=3000, marker=to_windows(marker))
-        # The run's output stays open until the helper, which inherits it, has ended.
-        run = run_launcher(self.place_launcher(), self.display, env)
+        marker, release = self.dir / "helper-ended", self.dir / "helper-release"
+        env, report = self.probe_env(spawn_here=1, spawn_ms=0, helper_wait_for=to_windows(release),
+                                     marker=to_windows(marker))
+        # The helper stays until the launcher has ended; the run's output stays open until the
+        # helper, which inherits it, has ended too.
+        run = run_launcher(self.place_launcher(), self.display, env, at_exit=release.touch)
         self.assertCleanRun(run)
         self.assertTrue(wait_for(marker.exists, timeout=30), "the helper ran to its end")
         left = to_unix(read_report(report)["current_directory"])
