@@ -102,6 +102,7 @@ set(LAUNCHER_WIN32_SOURCES
     platform/code_page_win32.cpp
     platform/exact_path_win32.cpp
     platform/file_system_win32.cpp
+    platform/library_loader_win32.cpp
     platform/message_box_win32.cpp
     platform/module_win32.cpp
     platform/os_file_win32.cpp
@@ -117,11 +118,15 @@ set(LAUNCHER_SYSTEM_LIBRARIES ole32 rpcrt4 user32 advapi32 kernel32)
 # launcher and the tests.
 include(cmake/core.cmake)
 target_sources(launcher_core PRIVATE ${LAUNCHER_WIN32_SOURCES})
-# These make only system calls, and no C++ exception passes through them: they need no unwind
-# tables, which would otherwise take room in every launcher.
+# These make only system calls (library_search.cpp only calls of library_loader.h), and no C++
+# exception passes through them: they need no unwind tables, which would otherwise take room in
+# every launcher.
 set_source_files_properties(
+    payload/payload_store_win32.cpp
     platform/child_process_win32.cpp
     platform/code_page_win32.cpp
+    platform/library_loader_win32.cpp
+    platform/library_search.cpp
     platform/message_box_win32.cpp
     platform/os_file_win32.cpp
     platform/pause_win32.cpp

@@ -3,12 +3,14 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 
 #include "file_system.h"
 #include "message_box.h"
 #include "code_page.h"
+#include "library_loader.h"
 #include "module.h"
 #include "os_file.h"
 #include "pause.h"
@@ -456,6 +458,23 @@ bool ExecutablePathInAnsi(const wchar_t*, CString& path) {
     State& state = Current();
     path = CString(state.modulePath.c_str());
     return !state.modulePath.empty();
+}
+
+bool SearchSystemFolderOnly() {
+    Current().Log(Call::SearchSystemFolderOnly);
+    return !Current().lacksDefaultDllDirectories;
+}
+
+void LeaveCurrentFolderOutOfSearch() {
+    Current().Log(Call::LeaveCurrentFolderOutOfSearch);
+}
+
+void LoadSystemLibrary(const char* name) {
+    if (strlen(name) >= 32) {
+        fprintf(stderr, "LoadSystemLibrary: the Win32 side has no room for %s\n", name);
+        abort();
+    }
+    Current().Log(Call::LoadSystemLibrary, name);
 }
 
 bool IsLeadByte(unsigned char byte) {

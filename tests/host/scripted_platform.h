@@ -33,7 +33,8 @@ const FileTime kTicksPerSecond = 10000000ULL;
     X(GenerateUuid) X(UuidToText) X(GetTempFolderPath) X(SetCurrentFolder) X(CreateFolder) X(RemoveFolder) \
     X(DeleteFile) X(EntryExists) X(ClearReadOnly) X(ListFolder) X(OpenFolderExclusively) X(CreateProcess) X(Wait)       \
     X(CloseHandle) X(ReadModuleFileName) X(Pause) X(MessageBox) X(Search) X(QueryVolume) X(Open) X(Write) \
-    X(Close) X(FindEntry) X(Release)
+    X(Close) X(FindEntry) X(Release)                                                                    \
+    X(SearchSystemFolderOnly) X(LeaveCurrentFolderOutOfSearch) X(LoadSystemLibrary)
 
 enum class Call {
 #define SCRIPTED_CALL_ENUM(name) name,
@@ -92,6 +93,7 @@ public:
     std::set<std::string> noPrograms;         // full paths of files that are there but are no program
     std::vector<StartOutcome> startOutcomes;  // the answers to the next starts, whatever the file
     std::set<std::string> heldFolders;        // full paths some other process has as its current directory
+    bool lacksDefaultDllDirectories = false;  // an older system, without SetDefaultDllDirectories
 
     // Runs inside WaitForProcessEnd: what the main program does while the launcher waits.
     std::function<void(State&)> whileRunning;
