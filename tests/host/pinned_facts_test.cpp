@@ -45,6 +45,8 @@ TEST(PinnedFacts, EachPackagedFilesEntryAndMessage) {
         EXPECT_STREQ(file.message, expected[i].message);
     }
     EXPECT_STREQ(kStartFailedMessage, PINNED_MESSAGE_START_FAILED);
+    // A run with no work folder says what the first file's failure says.
+    EXPECT_STREQ(kNoWorkFolderMessage, PINNED_MESSAGE_SSLEAY);
 }
 
 // A name made from the form: every x a hexadecimal digit in turn.
