@@ -221,12 +221,15 @@ def x_command(display, *command):
 
 def find_window(display, caption, timeout=20.0):
     """The id of the shown window named `caption`, once there is one (None after `timeout`)."""
+    found = []
+
     def shown():
         # Only once it shows: a box is named before it is mapped, and takes no key until then.
-        return x_command(display, "xdotool", "search", "--onlyvisible", "--name",
-                         "^" + re.escape(caption) + "$").split()
+        found[:] = x_command(display, "xdotool", "search", "--onlyvisible", "--name",
+                             "^" + re.escape(caption) + "$").split()
+        return found
 
-    return shown()[0] if wait_for(shown, timeout) else None
+    return found[0] if wait_for(shown, timeout) else None
 
 
 def close_box(display, window, process, timeout=60.0):
