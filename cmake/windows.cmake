@@ -175,13 +175,25 @@ endif()
 add_launcher(QuorvanePortable)
 set_target_properties(QuorvanePortable PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-# The Wine environment of every test but its prefix: each suite has a prefix of its own, so that
-# suites run side by side without seeing each other's processes or temporary files.
-set(WINE_TEST_ENVIRONMENT "WINEDLLOVERRIDES=mscoree,mshtml=" WINEDEBUG=-all)
-# One prefix is made by wineboot (seconds); every suite's is a copy of it (a fraction of a second,
-# mostly hard links, and a working prefix under Wine 8, since nothing in it names its own folder:
-# see tests/wine_prefix_init.sh).
-set(WINE_TEST_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+# The Wine environment of every test but its prefix, as tests/wine_env.sh sets it for the scripts:
+# each suite has a prefix of its own, so that suites run side by side without seeing each other's
+# processes or temporary files. One prefix is made by wineboot (seconds); every suite's is a copy
+# of it (a fraction of a second, mostly hard links, and a working prefix under Wine 8, since
+# nothing in it names its own folder: see tests/wine_prefix_init.sh).
+set(wine_env_file ${CMAKE_SOURCE_DIR}/tests/wine_env.sh)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${wine_env_file})
+file(STRINGS ${wine_env_file} wine_env_lines REGEX "^(export )?[A-Z_]+=")
+set(WINE_TEST_ENVIRONMENT)
+foreach(line IN LISTS wine_env_lines)
+    if(line MATCHES "^export ([A-Z_]+=.*)$")
+        list(APPEND WINE_TEST_ENVIRONMENT "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^WINE_PREFIX_NAME=(.+)$")
+        set(WINE_TEST_PREFIX ${CMAKE_BINARY_DIR}/${CMAKE_MATCH_1})
+    endif()
+endforeach()
+if(NOT WINE_TEST_ENVIRONMENT OR NOT WINE_TEST_PREFIX)
+    message(FATAL_ERROR "${wine_env_file}: no Wine environment or prefix name found")
+endif()
 add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/wine_prefix_init.sh)
 set_tests_properties(wine_prefix PROPERTIES
     ENVIRONMENT "WINEPREFIX=${WINE_TEST_PREFIX};${WINE_TEST_ENVIRONMENT}"
@@ -190,7 +202,7 @@ set_tests_properties(wine_prefix PROPERTIES
 # A prefix of its own for the suite `name` (labelled `label`): set up by the fixture `name`, and
 # named with the rest of the suite's Wine environment in `name`_WINE_ENVIRONMENT.
 function(add_wine_prefix name label)
-    set(prefix ${CMAKE_BINARY_DIR}/wineprefix-${name})
+    set(prefix ${WINE_TEST_PREFIX}-${name})
     add_test(NAME ${name}_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/wine_prefix_init.sh)
     set_tests_properties(${name}_prefix PROPERTIES
         ENVIRONMENT "WINEPREFIX=${prefix};WINE_PREFIX_TEMPLATE=${WINE_TEST_PREFIX};${WINE_TEST_ENVIRONMENT}"
