@@ -12,7 +12,8 @@
 # program that is no PE file, or a truncated one, gives the drawn icon and our own strings:
 # the tests and the benchmark package such files on purpose. The configured main program is
 # checked at configure time instead (check_payload_files), so a publisher's broken file stops
-# the configure step with a message rather than giving an anonymous launcher.
+# the configure step with a message rather than giving an anonymous launcher, and again by the
+# build when its bytes change (payload_checks.cmake).
 #
 # Signing: with LAUNCHER_SIGN_CERT and LAUNCHER_SIGN_KEY set, every launcher is signed as its
 # last build step, after the resource alignment (tools/sign.py).
@@ -30,6 +31,8 @@ set(LAUNCHER_PE_RESOURCES ${CMAKE_SOURCE_DIR}/tools/pe_resources.py)
 set(LAUNCHER_MANIFEST_FILE ${CMAKE_SOURCE_DIR}/payload/launcher.manifest)
 set(LAUNCHER_SIGN ${CMAKE_SOURCE_DIR}/tools/sign.py)
 set(LAUNCHER_CONTENT_STAMP ${CMAKE_SOURCE_DIR}/cmake/content_stamp.cmake)
+set(LAUNCHER_PAYLOAD_CHECKS ${CMAKE_SOURCE_DIR}/cmake/payload_checks.cmake)
+include(${LAUNCHER_PAYLOAD_CHECKS})
 
 # The face and signing settings, in files that change only when a setting does: the steps that
 # use them depend on them, so that a new setting redoes them.
@@ -86,40 +89,6 @@ function(check_language_name name code_page)
     endif()
 endfunction()
 
-# Runs tools/pe_resources.py with the given arguments: what it says on stderr stops the configure
-# step, what it says on stdout is a warning, each after `prefix`.
-function(run_pe_check prefix)
-    execute_process(
-        COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_PE_RESOURCES} ${ARGN}
-        RESULT_VARIABLE ok OUTPUT_VARIABLE note ERROR_VARIABLE error)
-    if(NOT ok EQUAL 0)
-        string(STRIP "${error}" error)
-        message(FATAL_ERROR "${prefix}${error}")
-    endif()
-    string(STRIP "${note}" note)
-    if(note)
-        message(WARNING "${prefix}${note}")
-    endif()
-endfunction()
-
-# Stops the configure step for an icon that is no .ico file or whose images do not lie inside
-# it; an icon of more images than the launcher's takes is said on the configure output.
-function(check_icon_input)
-    run_pe_check("LAUNCHER_ICON: ${LAUNCHER_ICON_RESOLVED}: " check --icon "${LAUNCHER_ICON_RESOLVED}")
-endfunction()
-
-# Stops the configure step for a main program that cannot give the launcher its face (no PE
-# file, or one cut short), and for libraries that it cannot load: a PE file for another machine
-# than the main program's, or one whose export directory names it as the other library (the
-# two swapped). What the face takes instead of a part of the main program (its version strings,
-# when they do not fit; the first images of a group of too many), and a main program for another
-# machine than the launcher's, which starts only on 64-bit Windows, are said on the configure
-# output. The tool's messages name their variables and files themselves.
-function(check_payload_files)
-    run_pe_check("" check-payload --main-program "${LAUNCHER_MAIN_PROGRAM_RESOLVED}"
-                 --libeay "${LAUNCHER_LIBEAY_RESOLVED}" --ssleay "${LAUNCHER_SSLEAY_RESOLVED}")
-endfunction()
-
 # The product name and version that the publisher sets: no control character, and short
 # enough for the version resource.
 function(check_face_settings)
@@ -128,37 +97,17 @@ function(check_face_settings)
     run_pe_check("" check-settings --product-name-hex=${name_hex} --product-version-hex=${version_hex})
 endfunction()
 
-# The largest payload a launcher can carry. The whole executable is mapped as one image into
-# the 2 GB of a 32-bit process: Windows documents 2 GB as the largest image, and under Wine 8
-# launchers with payloads of more than about 2,083,000,000 bytes no longer start reliably (see
-# the README). The launcher's own memory and libraries are left room below that.
-set(LAUNCHER_MAX_PAYLOAD_BYTES 2000000000)
-
-# Stops the configure step for a payload larger than a launcher can carry, with the sizes.
-function(check_payload_size)
-    set(total 0)
-    set(sizes)
-    foreach(input LAUNCHER_MAIN_PROGRAM LAUNCHER_LIBEAY LAUNCHER_SSLEAY LAUNCHER_LANGUAGE_FILE)
-        file(SIZE "${${input}_RESOLVED}" size)
-        math(EXPR total "${total} + ${size}")
-        list(APPEND sizes "${input} ${size}")
-    endforeach()
-    if(total GREATER LAUNCHER_MAX_PAYLOAD_BYTES)
-        list(JOIN sizes ", " sizes)
-        message(FATAL_ERROR "LAUNCHER_MAIN_PROGRAM: ${LAUNCHER_MAIN_PROGRAM_RESOLVED}: the payload takes ${total} bytes "
-                            "(${sizes}), more than the ${LAUNCHER_MAX_PAYLOAD_BYTES} bytes that a launcher can carry "
-                            "and still be started")
-    endif()
-endfunction()
-
 # Writes the resource script of a payload to `rc_file`; the language name entry is made at
 # build time from the name and code page. The target that builds it must depend on
 # `target`_inputs, the step that checks the inputs' bytes.
 function(add_payload_resources target rc_file)
     cmake_parse_arguments(P "" "MAIN_PROGRAM;LIBEAY;SSLEAY;LANGUAGE_FILE;LANGUAGE_NAME;CODE_PAGE" "WITHOUT;DEPENDS" ${ARGN})
+    set(configured_payload TRUE)
     foreach(input MAIN_PROGRAM LIBEAY SSLEAY LANGUAGE_FILE)
         if("${P_${input}}" STREQUAL "")
             set(P_${input} "${LAUNCHER_${input}_RESOLVED}")
+        else()
+            set(configured_payload FALSE)
         endif()
     endforeach()
     foreach(setting LANGUAGE_NAME CODE_PAGE)
@@ -183,8 +132,18 @@ function(add_payload_resources target rc_file)
         list(APPEND inputs ${LAUNCHER_ICON_RESOLVED})
     endif()
     set(stamp ${dir}/inputs.sha256)
+    # The configured payload (the demo's too) is checked again when a file's bytes change, as at
+    # configure time; the tests' variants package files that the checks refuse on purpose.
+    set(checks)
+    if(configured_payload)
+        set(checks -DLAUNCHER_PAYLOAD_CHECKS=${LAUNCHER_PAYLOAD_CHECKS}
+            -DPython3_EXECUTABLE=${Python3_EXECUTABLE} -DLAUNCHER_PE_RESOURCES=${LAUNCHER_PE_RESOURCES})
+        foreach(input MAIN_PROGRAM LIBEAY SSLEAY LANGUAGE_FILE ICON)
+            list(APPEND checks "-DLAUNCHER_${input}_RESOLVED=${LAUNCHER_${input}_RESOLVED}")
+        endforeach()
+    endif()
     add_custom_target(${target}_inputs
-        COMMAND ${CMAKE_COMMAND} -P ${LAUNCHER_CONTENT_STAMP} -- ${stamp} ${inputs}
+        COMMAND ${CMAKE_COMMAND} ${checks} -P ${LAUNCHER_CONTENT_STAMP} -- ${stamp} ${inputs}
         BYPRODUCTS ${stamp}
         VERBATIM)
     # The demo payload and any other inputs that are built come first.

@@ -162,8 +162,8 @@ if(LAUNCHER_ICON_RESOLVED)
     check_icon_input()
 endif()
 # A checked file that changes later is checked again: one newer than the build system runs the
-# configure step again before the build. (One replaced by a file with an older time is still
-# built in, by its bytes, but checked only by the next configure step.)
+# configure step again before the build; one replaced by a file with other bytes and an older
+# time is checked by the build before it is built in (add_payload_resources).
 if(NOT LAUNCHER_MAIN_PROGRAM STREQUAL "")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LAUNCHER_MAIN_PROGRAM_RESOLVED}
                  ${LAUNCHER_LIBEAY_RESOLVED} ${LAUNCHER_SSLEAY_RESOLVED} ${LAUNCHER_LANGUAGE_FILE_RESOLVED})

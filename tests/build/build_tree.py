@@ -27,11 +27,16 @@ def build_launcher(test, folder, *options, env=None):
     return build / "QuorvanePortable.exe"
 
 
-def build_again(test, build, env=None):
-    """Builds the launcher in the configured folder `build`; the build's output."""
-    done = subprocess.run(["cmake", "--build", str(build), "--target", "QuorvanePortable",
+def run_build(build, env=None):
+    """Builds the launcher in the configured folder `build`, successful or not."""
+    return subprocess.run(["cmake", "--build", str(build), "--target", "QuorvanePortable",
                            "-j", str(os.cpu_count() or 2)], capture_output=True, text=True, timeout=900,
                           env=env)
+
+
+def build_again(test, build, env=None):
+    """Builds the launcher in the configured folder `build`; the build's output."""
+    done = run_build(build, env=env)
     test.assertEqual(done.returncode, 0, done.stdout + done.stderr)
     return done.stdout
 

@@ -1,6 +1,6 @@
 """Rebuilds follow the inputs' bytes, not their times: a payload file or icon replaced by one
-with other bytes and an older time is rebuilt into the launcher, and a build with nothing
-changed rebuilds nothing."""
+with other bytes and an older time is checked as the configure step checks it and rebuilt into
+the launcher, and a build with nothing changed rebuilds nothing."""
 import os
 import re
 import shutil
@@ -9,10 +9,11 @@ import unittest
 from pathlib import Path
 
 import crafted
-from build_tree import SOURCE_DIR, build_again, build_launcher, pe_resources
+from build_tree import SOURCE_DIR, build_again, build_launcher, pe_resources, run_build
 
 DEMO = {"LAUNCHER_MAIN_PROGRAM": os.environ["PAYLOAD_MAIN_PROGRAM"], "LAUNCHER_LIBEAY": os.environ["PAYLOAD_LIBEAY"],
         "LAUNCHER_SSLEAY": os.environ["PAYLOAD_SSLEAY"], "LAUNCHER_LANGUAGE_FILE": os.environ["PAYLOAD_LANGUAGE_FILE"]}
+DEMO_MAIN = Path(DEMO["LAUNCHER_MAIN_PROGRAM"]).name
 # A time long before any build: the file looks older than everything the build made.
 LONG_AGO = 946684800  # 2000-01-01
 
@@ -20,6 +21,12 @@ LONG_AGO = 946684800  # 2000-01-01
 def entry_ids():
     header = (SOURCE_DIR / "payload" / "payload_ids.h").read_text()
     return {name: int(value) for name, value in re.findall(r"^#define (IDR_\w+) (\d+)$", header, re.M)}
+
+
+def entry(exe, name):
+    """The bytes of the payload entry `name` (IDR_...) in the launcher."""
+    resources = pe_resources.read_resources(Path(exe).read_bytes())
+    return next(bytes(r.data) for r in resources if r.type == "BIN" and r.name == entry_ids()[name])
 
 
 def language_file_and_icon_images(exe):
@@ -64,6 +71,29 @@ class Rebuild(unittest.TestCase):
             build_again(self, self.dir / "build")
             self.assertEqual(language_file_and_icon_images(exe),
                              ([b"[Info]\r\nLanguage=replaced\r\n"], [b"other image " * 8]))
+
+        libeay, ssleay = inputs / Path(DEMO["LAUNCHER_LIBEAY"]).name, inputs / Path(DEMO["LAUNCHER_SSLEAY"]).name
+        with self.subTest("a library replaced by the other with an older time"):
+            launcher = exe.read_bytes()
+            shutil.copyfile(ssleay, libeay)
+            os.utime(libeay, (LONG_AGO, LONG_AGO))
+            # The configure step's own message for these files, from the same rule.
+            _, problems = pe_resources.check_payload(str(inputs / DEMO_MAIN), (str(libeay), str(ssleay)))
+            self.assertEqual(len(problems), 1, problems)
+            self.assertIn("LAUNCHER_LIBEAY: %s: " % libeay, problems[0])
+            # Twice: a refused file leaves the stamp as it was, so the next build checks it again.
+            for attempt in ("first", "second"):
+                done = run_build(self.dir / "build")
+                output = " ".join((done.stdout + done.stderr).split())
+                self.assertNotEqual(done.returncode, 0, "%s build: %s" % (attempt, output))
+                self.assertIn(problems[0], output, attempt)
+                self.assertEqual(exe.read_bytes(), launcher, attempt)
+
+        with self.subTest("the library put back with an older time"):
+            shutil.copyfile(DEMO["LAUNCHER_LIBEAY"], libeay)
+            os.utime(libeay, (LONG_AGO, LONG_AGO))
+            build_again(self, self.dir / "build")
+            self.assertEqual(entry(exe, "IDR_LIBEAY"), libeay.read_bytes())
 
 
 if __name__ == "__main__":
