@@ -101,6 +101,7 @@ set(LAUNCHER_WIN32_SOURCES
     platform/child_process_win32.cpp
     platform/code_page_win32.cpp
     platform/exact_path_win32.cpp
+    platform/file_check_win32.cpp
     platform/file_system_win32.cpp
     platform/message_box_win32.cpp
     platform/module_win32.cpp
@@ -122,6 +123,7 @@ target_sources(launcher_core PRIVATE ${LAUNCHER_WIN32_SOURCES})
 set_source_files_properties(
     platform/child_process_win32.cpp
     platform/code_page_win32.cpp
+    platform/file_check_win32.cpp
     platform/message_box_win32.cpp
     platform/os_file_win32.cpp
     platform/pause_win32.cpp

@@ -7,12 +7,29 @@
 // lower-case hexadecimal in groups of 8, 4, 4, 4 and 12, joined by hyphens.
 bool IsWorkFolderName(const char* name);
 
+// How much of the temporary folder one run looks into: it tries at most `folders` folders (at
+// least one, at most kSweepFoldersPerRun), and starts no further one once it has read `bytes`
+// bytes of files to compare.
+struct SweepBudget {
+    int folders;
+    unsigned long bytes;
+};
+
+// Each run's share: 10,000 folders that can never go cost a run little, and many abandoned ones
+// are taken away over a few runs.
+const int kSweepFoldersPerRun = 200;
+const SweepBudget kSweepBudget = {kSweepFoldersPerRun, 256UL << 20};
+
 // Finishes the clean-up of earlier runs that ended before their own (a logoff, a shutdown, a
 // killed launcher, a power cut). A candidate is a folder directly in the temporary folder,
 // named as a work folder, not a link or junction, last written at least a minute ago and not
-// this run's own work folder (`own`; its temporary folder is read when `own` has none). It is taken only when nobody can be using it: when it opens for deletion
-// shared with nobody, which the system refuses while it is any live process's current
-// directory. In it the packaged files go, the main program first (if that cannot go, it still
-// runs, and the folder is left as it is), then the folder if that left it empty. No retries,
-// no pauses, nothing said.
-void FinishInterruptedRuns(const WorkFolder& own);
+// this run's own work folder (`own`; its temporary folder is read when `own` has none). The run
+// tries the candidates that follow its own folder's name in name order, wrapping round, within
+// `budget`, so that each run starts elsewhere. A folder is taken only when nobody can be using
+// it (it opens for deletion shared with nobody, which the system refuses while it is any live
+// process's current directory) and it is this user's. In it a packaged file goes only when its
+// bytes are this build's for its name, or a first part of them, checked and deleted through
+// one handle; the main program first, and when that stays (other bytes: another build's
+// folder; or it still runs) nothing of the folder goes. Then the folder goes if that left it
+// empty. No retries, no pauses, nothing said.
+void FinishInterruptedRuns(const WorkFolder& own, const SweepBudget& budget = kSweepBudget);

@@ -33,7 +33,7 @@ const FileTime kTicksPerSecond = 10000000ULL;
     X(GenerateUuid) X(UuidToText) X(GetTempFolderPath) X(SetCurrentFolder) X(CreateFolder) X(RemoveFolder) \
     X(DeleteFile) X(EntryExists) X(ClearReadOnly) X(ListFolder) X(OpenFolderExclusively) X(CreateProcess) X(Wait)       \
     X(CloseHandle) X(ReadModuleFileName) X(Pause) X(MessageBox) X(Search) X(QueryVolume) X(Open) X(Write) \
-    X(Close) X(FindEntry) X(Release)
+    X(Close) X(FindEntry) X(Release) X(OpenFileToCheck) X(ReadFacts) X(Read) X(DeleteOnClose) X(OwnedByThisUser)
 
 enum class Call {
 #define SCRIPTED_CALL_ENUM(name) name,
@@ -57,6 +57,7 @@ struct Node {
     bool folder = false;
     bool readOnly = false;
     bool reparsePoint = false;
+    bool othersOwn = false;  // another user's
     FileTime lastWrite = 0;
     std::string bytes;
 };
@@ -92,6 +93,7 @@ public:
     std::set<std::string> noPrograms;         // full paths of files that are there but are no program
     std::vector<StartOutcome> startOutcomes;  // the answers to the next starts, whatever the file
     std::set<std::string> heldFolders;        // full paths some other process has as its current directory
+    std::set<std::string> heldFiles;          // full paths of files some other process has open
 
     // Runs inside WaitForProcessEnd: what the main program does while the launcher waits.
     std::function<void(State&)> whileRunning;
@@ -145,6 +147,8 @@ public:
         std::string path;
         std::string name;
         bool writable;
+        size_t position = 0;         // where the next read starts
+        bool deleteOnClose = false;  // marked by DeleteOnClose
     };
     std::map<void*, OpenFile> openFiles;
     unsigned nextFileHandle = 0x10000;
