@@ -25,45 +25,29 @@ public:
           m_start(ownWorkFolder.IsEmpty() ? ""
                                           : static_cast<const char*>(ownWorkFolder) + ownWorkFolder.GetLength() -
                                                 kUuidTextLength),
-          m_folders(budget.folders < kSweepFoldersPerRun ? budget.folders : kSweepFoldersPerRun),
-          m_bytes(budget.bytes),
+          m_budget(budget),
           m_now(CurrentFileTime()) {}
 
-    // Keeps the candidate while it is among the first m_folders after the run's own name.
+    // Tries the candidate when it is on this pass's side of the run's own name and the budget
+    // allows.
     void Visit(const FolderEntry& entry) override {
         if (!entry.folder || entry.reparsePoint || !IsWorkFolderName(entry.name)) return;
         // A time in the future (a clock set back) makes no folder old.
         if (entry.lastWrite > m_now || m_now - entry.lastWrite < kMinimumAge) return;
-        if (strcmp(entry.name, m_start) == 0) return;  // the run's own folder
-        int at = m_count;
-        if (at < m_folders) {
-            ++m_count;
-        } else if (Precedes(entry.name, m_chosen[--at])) {
-            // It takes the place of the last one.
-        } else {
-            return;
-        }
-        for (; at > 0 && Precedes(entry.name, m_chosen[at - 1]); --at) memcpy(m_chosen[at], m_chosen[at - 1], sizeof m_chosen[0]);
-        memcpy(m_chosen[at], entry.name, sizeof m_chosen[0]);
+        const int order = strcmp(entry.name, m_start);
+        if (order == 0 || (order < 0) != wrapped || !Allows()) return;  // equal: the run's own folder
+        ++tried;
+        const CString folder = m_tempFolder + entry.name;
+        if (Finish(folder)) RemoveFolder(folder);  // only when nothing else is in it
     }
 
-    // Finishes the chosen folders in their order, within the budget.
-    void FinishChosen() {
-        for (int i = 0; i < m_count && m_bytesRead < m_bytes; ++i) {
-            const CString folder = m_tempFolder + m_chosen[i];
-            if (Finish(folder)) RemoveFolder(folder);  // only when nothing else is in it
-        }
-    }
+    // True while the budget allows one more folder.
+    bool Allows() const { return tried < m_budget.folders && m_bytesRead < m_budget.bytes; }
+
+    bool wrapped = false;  // the pass over the names before the run's own
+    int tried = 0;
 
 private:
-    // True when `name` comes before `other` counting from the run's own name: those after it
-    // first, then, wrapping round, those before it.
-    bool Precedes(const char* name, const char* other) const {
-        const bool wraps = strcmp(name, m_start) < 0;
-        if (wraps != (strcmp(other, m_start) < 0)) return !wraps;
-        return strcmp(name, other) < 0;
-    }
-
     // Deletes the packaged files of an abandoned folder. False when the folder is in use or
     // another user's, or its main program stays.
     bool Finish(const CString& folder) {
@@ -71,12 +55,15 @@ private:
         const UniqueFile hold = OpenFolderExclusively(folder);
         if (!hold.is_valid() || !OwnedByThisUser(folder)) return false;
         const CString prefix = folder + "\\";
-        // Another build's main program, or one that still runs: nothing of its folder goes.
-        if (!DeleteIfOurs(prefix + kMainProgramName, IDR_MAIN_PROGRAM)) return false;
-        for (const PackagedFile& file : kPackagedFiles) {
-            if (file.entry == IDR_MAIN_PROGRAM) continue;
-            const CString name = NameOf(file, LanguageName());
-            if (!name.IsEmpty()) DeleteIfOurs(prefix + name, file.entry);
+        // The main program on the first pass, the rest on the second. When the main program
+        // stays (another build's, or one that still runs), nothing of its folder goes.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const PackagedFile& file : kPackagedFiles) {
+                const bool mainProgram = file.entry == IDR_MAIN_PROGRAM;
+                if (mainProgram != (pass == 0)) continue;
+                const char* name = file.name ? file.name : LanguageName();
+                if (*name && !DeleteIfOurs(prefix + name, file.entry) && mainProgram) return false;
+            }
         }
         return true;
     }
@@ -84,14 +71,18 @@ private:
     // True when nothing of that name is left: there was none, or it held the bytes of `entry`
     // or a first part of them, and went.
     bool DeleteIfOurs(const CString& path, unsigned short entryId) {
-        const UniqueFile file = OpenFileToCheck(path);
-        if (!file.is_valid()) return !EntryExists(path);
+        bool absent = false;
+        const UniqueFile file = OpenFileToCheck(path, absent);
+        if (!file.is_valid()) return absent;
         OpenFileFacts facts;
         StoreEntry entry = FindEntry(entryId);
         const bool ours = entry && ReadOpenFileFacts(file, facts) && !facts.reparsePoint &&
                           facts.size <= EntrySize(entry) && SameBytes(file, EntryBytes(entry), facts.size);
         ReleaseEntry(entry);
-        return ours && DeleteOnClose(file, facts.readOnly);
+        // A refused delete of a read-only file clears the attribute and tries again at once, as
+        // the run's own clean-up does. The attribute is changed by name, which asks for no
+        // access the handle's sharing refuses; the name is still the checked file's.
+        return ours && (DeleteOnClose(file) || (ClearReadOnly(path) && DeleteOnClose(file)));
     }
 
     // True when the whole of `file`, `size` bytes, reads as the first bytes at `expected`.
@@ -110,25 +101,20 @@ private:
         return true;
     }
 
-    // This build's language file name, read once and only when a folder is finished; empty
-    // when it is no plain file name.
-    const CString& LanguageName() {
+    // This build's language file name, read once and only when a language file is looked for;
+    // empty when it is no plain file name.
+    const char* LanguageName() {
         if (!m_languageNameRead) {
             m_languageName = ReadLanguageName();
-            if (LanguageNameProblem(m_languageName)) m_languageName = CString();
             m_languageNameRead = true;
         }
-        return m_languageName;
+        return LanguageNameProblem(m_languageName) ? "" : static_cast<const char*>(m_languageName);
     }
 
     const CString& m_tempFolder;
     const char* const m_start;  // the run's own folder's name, or ""
-    const int m_folders;
-    const unsigned long m_bytes;
+    const SweepBudget& m_budget;
     const FileTime m_now;
-    // The candidates to try, in order; names of work folders with their NUL.
-    char m_chosen[kSweepFoldersPerRun][kUuidTextLength + 1];
-    int m_count = 0;
     unsigned long m_bytesRead = 0;
     CString m_languageName;
     bool m_languageNameRead = false;
@@ -153,6 +139,8 @@ void FinishInterruptedRuns(const WorkFolder& own, const SweepBudget& budget) {
     CString tempFolder = own.tempFolder;
     if (tempFolder.IsEmpty() && !GetTempFolderPath(tempFolder)) return;
     Sweep sweep(tempFolder, own.path, budget);
+    // The names after the run's own first, then, while the budget allows, those before it.
     ListFolder(tempFolder, sweep);
-    sweep.FinishChosen();
+    sweep.wrapped = true;
+    if (sweep.Allows()) ListFolder(tempFolder, sweep);
 }

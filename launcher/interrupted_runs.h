@@ -7,25 +7,24 @@
 // lower-case hexadecimal in groups of 8, 4, 4, 4 and 12, joined by hyphens.
 bool IsWorkFolderName(const char* name);
 
-// How much of the temporary folder one run looks into: it tries at most `folders` folders (at
-// least one, at most kSweepFoldersPerRun), and starts no further one once it has read `bytes`
-// bytes of files to compare.
+// How much of the temporary folder one run takes on: it tries at most `folders` folders, and
+// starts no further one once it has read `bytes` bytes of files to compare.
 struct SweepBudget {
     int folders;
     unsigned long bytes;
 };
 
-// Each run's share: 10,000 folders that can never go cost a run little, and many abandoned ones
-// are taken away over a few runs.
-const int kSweepFoldersPerRun = 200;
-const SweepBudget kSweepBudget = {kSweepFoldersPerRun, 256UL << 20};
+// Each run's share, so that folders that can never go (a file of the main program's in each)
+// cost every run little however many there are, and many abandoned ones go over a few runs.
+const SweepBudget kSweepBudget = {200, 256UL << 20};
 
 // Finishes the clean-up of earlier runs that ended before their own (a logoff, a shutdown, a
 // killed launcher, a power cut). A candidate is a folder directly in the temporary folder,
 // named as a work folder, not a link or junction, last written at least a minute ago and not
-// this run's own work folder (`own`; its temporary folder is read when `own` has none). The run
-// tries the candidates that follow its own folder's name in name order, wrapping round, within
-// `budget`, so that each run starts elsewhere. A folder is taken only when nobody can be using
+// this run's own work folder (`own`; its temporary folder is read when `own` has none). Within
+// `budget` the run tries first the candidates whose names follow its own folder's, in the order
+// the system lists them (name order on NTFS), then those before it, so that each run, named by
+// a new UUID, starts elsewhere. A folder is taken only when nobody can be using
 // it (it opens for deletion shared with nobody, which the system refuses while it is any live
 // process's current directory) and it is this user's. In it a packaged file goes only when its
 // bytes are this build's for its name, or a first part of them, checked and deleted through

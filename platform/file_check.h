@@ -9,13 +9,13 @@
 struct OpenFileFacts {
     unsigned long size;  // at most ULONG_MAX: a file of 4 GiB or more is larger than any entry
     bool reparsePoint;  // a link or junction itself, where the system shows one
-    bool readOnly;
 };
 
 // Opens the existing file at `path` to read it and delete it, shared with nobody, without
 // following a link or a junction. Empty when the system refuses: another process has it open,
-// it is a folder, it is not there.
-UniqueFile OpenFileToCheck(const char* path);
+// it is a folder, it is not there (`absent` then says so). Its attributes can still be changed
+// by name meanwhile.
+UniqueFile OpenFileToCheck(const char* path, bool& absent);
 
 // What the system tells of the open `file`; false when it tells nothing.
 bool ReadOpenFileFacts(const UniqueFile& file, OpenFileFacts& facts);
@@ -23,10 +23,9 @@ bool ReadOpenFileFacts(const UniqueFile& file, OpenFileFacts& facts);
 // One read call of up to `count` bytes at the file's position; `read` gives how many came.
 bool ReadOnce(const UniqueFile& file, void* buffer, unsigned long count, unsigned long& read);
 
-// Marks the file opened by OpenFileToCheck to go when its handle is closed, after clearing
-// its attributes when it is `readOnly` (which no delete gets past). False when the system
-// refuses: the file of a running program, for one.
-bool DeleteOnClose(const UniqueFile& file, bool readOnly);
+// Marks the file opened by OpenFileToCheck to go when its handle is closed. False when the
+// system refuses: a read-only file, the file of a running program.
+bool DeleteOnClose(const UniqueFile& file);
 
 // True when the file or folder at `path` is the process's user's: its owner is the token's
 // user or the owner the token gives new objects (an elevated administrator's are owned by the

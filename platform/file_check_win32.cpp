@@ -2,16 +2,17 @@
 
 #include <windows.h>
 
-UniqueFile OpenFileToCheck(const char* path) {
-    return UniqueFile(::CreateFileA(path,
-                                    // Read to compare, write attributes to clear read-only, delete.
-                                    DELETE | FILE_READ_DATA | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+UniqueFile OpenFileToCheck(const char* path, bool& absent) {
+    UniqueFile file(::CreateFileA(path,
+                                    DELETE | FILE_READ_DATA | FILE_READ_ATTRIBUTES,
                                     /*dwShareMode=*/0,  // nobody changes or replaces it meanwhile
                                     /*lpSecurityAttributes=*/nullptr,
                                     OPEN_EXISTING,
                                     // A link or junction is opened itself, not what it leads to.
                                     FILE_FLAG_OPEN_REPARSE_POINT,
                                     /*hTemplateFile=*/nullptr));
+    absent = !file.is_valid() && ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    return file;
 }
 
 bool ReadOpenFileFacts(const UniqueFile& file, OpenFileFacts& facts) {
@@ -19,25 +20,14 @@ bool ReadOpenFileFacts(const UniqueFile& file, OpenFileFacts& facts) {
     if (!::GetFileInformationByHandle(file.get(), &info)) return false;
     facts.size = info.nFileSizeHigh ? ~0UL : info.nFileSizeLow;
     facts.reparsePoint = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    facts.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     return true;
 }
 
 bool ReadOnce(const UniqueFile& file, void* buffer, unsigned long count, unsigned long& read) {
-    DWORD got = 0;
-    const bool done = ::ReadFile(file.get(), buffer, count, &got, /*lpOverlapped=*/nullptr) != 0;
-    read = got;
-    return done;
+    return ::ReadFile(file.get(), buffer, count, &read, /*lpOverlapped=*/nullptr) != 0;
 }
 
-bool DeleteOnClose(const UniqueFile& file, bool readOnly) {
-    if (readOnly) {
-        // Times of zero are left as they are; the other attributes matter no more to a file
-        // that goes.
-        FILE_BASIC_INFO basic = {};
-        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-        ::SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic);
-    }
+bool DeleteOnClose(const UniqueFile& file) {
     FILE_DISPOSITION_INFO disposition = {/*DeleteFile=*/TRUE};
     return ::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }

@@ -22,12 +22,8 @@ bool RemoveFolder(const char* path);
 // Deletes one file.
 bool DeleteNamedFile(const char* name);
 
-// True when `path` names a file or a folder. Asks about the entry itself, without searching
-// the folder it is in: a folder held open for deletion refuses every search in it.
-bool EntryExists(const char* path);
-
 // Clears the read-only attribute of a file, keeping its other attributes. True only when the
-// file was read-only and no longer is.
+// file was read-only and no longer is. It asks for no access that sharing refuses.
 bool ClearReadOnly(const char* name);
 
 // The system folder's path, a folder that always exists.

@@ -76,10 +76,6 @@ bool DeleteNamedFile(const char* name) {
     return ::DeleteFileA(name) != 0;
 }
 
-bool EntryExists(const char* path) {
-    return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-}
-
 bool ClearReadOnly(const char* name) {
     const DWORD attributes = ::GetFileAttributesA(name);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;

@@ -366,7 +366,7 @@ TEST_F(BudgetTest, ARunTriesTheFoldersAfterItsOwnNameInNameOrderWrappingRound) {
     // A run without a work folder of its own starts at the first name.
     EXPECT_EQ(Tried("", three), (std::vector<std::string>{"1", "2", "3"}));
     // All of them when the budget allows.
-    EXPECT_EQ(Tried("30000000-0000-4000-8000-000000000000", {kSweepFoldersPerRun, 1UL << 20}),
+    EXPECT_EQ(Tried("30000000-0000-4000-8000-000000000000", {100, 1UL << 20}),
               (std::vector<std::string>{"4", "5", "6", "7", "8", "9", "1", "2"}))
         << "the folder of the run's own name is its own clean-up's";
 }

@@ -342,12 +342,6 @@ bool DeleteNamedFile(const char* name) {
     return true;
 }
 
-bool EntryExists(const char* path) {
-    State& state = Current();
-    state.Log(Call::EntryExists, path);
-    return state.nodes.count(state.Resolve(path)) != 0;
-}
-
 bool ClearReadOnly(const char* name) {
     State& state = Current();
     state.Log(Call::ClearReadOnly, name);
@@ -398,10 +392,11 @@ UniqueFile OpenFolderExclusively(const char* path) {
 
 // --- file_check.h ---
 
-UniqueFile OpenFileToCheck(const char* path) {
+UniqueFile OpenFileToCheck(const char* path, bool& absent) {
     State& state = Current();
     state.Log(Call::OpenFileToCheck, path);
     const std::string full = state.Resolve(path);
+    absent = state.nodes.count(full) == 0;
     // Shared with nobody: refused while anyone, this process too, has it open.
     if (!state.IsFile(full) || state.heldFiles.count(full) || IsOpen(state, full)) return UniqueFile();
     void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(state.nextFileHandle++));
@@ -417,7 +412,6 @@ bool ReadOpenFileFacts(const UniqueFile& file, OpenFileFacts& facts) {
     const scripted::Node& node = state.nodes.at(open->second.path);
     facts.size = static_cast<unsigned long>(node.bytes.size());
     facts.reparsePoint = node.reparsePoint;
-    facts.readOnly = node.readOnly;
     return true;
 }
 
@@ -435,7 +429,7 @@ bool ReadOnce(const UniqueFile& file, void* buffer, unsigned long count, unsigne
     return true;
 }
 
-bool DeleteOnClose(const UniqueFile& file, bool readOnly) {
+bool DeleteOnClose(const UniqueFile& file) {
     State& state = Current();
     auto open = state.openFiles.find(file.get());
     if (open == state.openFiles.end()) {
@@ -451,9 +445,7 @@ bool DeleteOnClose(const UniqueFile& file, bool readOnly) {
         if (failing->second > 0) --failing->second;
         return false;
     }
-    scripted::Node& node = state.nodes.at(open->second.path);
-    if (node.readOnly && !readOnly) return false;  // nothing told it to clear the attribute
-    node.readOnly = false;
+    if (state.nodes.at(open->second.path).readOnly) return false;
     open->second.deleteOnClose = true;
     return true;
 }

@@ -31,7 +31,7 @@ const FileTime kTicksPerSecond = 10000000ULL;
 // Every platform call the launcher can make, as the log records it.
 #define SCRIPTED_CALLS(X)                                                                               \
     X(GenerateUuid) X(UuidToText) X(GetTempFolderPath) X(SetCurrentFolder) X(CreateFolder) X(RemoveFolder) \
-    X(DeleteFile) X(EntryExists) X(ClearReadOnly) X(ListFolder) X(OpenFolderExclusively) X(CreateProcess) X(Wait)       \
+    X(DeleteFile) X(ClearReadOnly) X(ListFolder) X(OpenFolderExclusively) X(CreateProcess) X(Wait)       \
     X(CloseHandle) X(ReadModuleFileName) X(Pause) X(MessageBox) X(Search) X(QueryVolume) X(Open) X(Write) \
     X(Close) X(FindEntry) X(Release) X(OpenFileToCheck) X(ReadFacts) X(Read) X(DeleteOnClose) X(OwnedByThisUser)
 

@@ -341,13 +341,18 @@ TEST(ExclusiveFolderTest, AnotherProcesssCurrentDirectoryIsRefusedUntilItEnds) {
     UniqueFile hold = OpenFolderExclusively(folder.c_str());
     ASSERT_TRUE(hold.is_valid());
     // While it is held, nobody can enter it or search it, and the files in it can still be
-    // asked about one by one, and go.
+    // opened one by one, and go.
     ScratchFolder::WriteFile("left\\Quorvane.exe", "MZ");
     EXPECT_FALSE(SetCurrentFolder(folder.c_str()));
     EXPECT_FALSE(SearchFinds((folder + "\\Quorvane.exe").c_str()));
-    EXPECT_TRUE(EntryExists((folder + "\\Quorvane.exe").c_str()));
-    EXPECT_FALSE(EntryExists((folder + "\\ssleay32.dll").c_str()));
-    EXPECT_TRUE(DeleteNamedFile((folder + "\\Quorvane.exe").c_str()));
+    bool absent = true;
+    {
+        const UniqueFile file = OpenFileToCheck((folder + "\\Quorvane.exe").c_str(), absent);
+        EXPECT_TRUE(file.is_valid());
+        EXPECT_TRUE(DeleteOnClose(file));
+    }
+    EXPECT_FALSE(OpenFileToCheck((folder + "\\ssleay32.dll").c_str(), absent).is_valid());
+    EXPECT_TRUE(absent);
     hold.reset();
     EXPECT_TRUE(RemoveFolder(folder.c_str()));
     EXPECT_FALSE(OpenFolderExclusively(folder.c_str()).is_valid()) << "gone";
@@ -495,14 +500,15 @@ std::string ReadAll(const UniqueFile& file) {
 TEST(FileCheckTest, TheBytesReadAreTheFileThatGoesOnClose) {
     ScratchFolder scratch;
     ScratchFolder::WriteFile("libeay32.dll", "this build's bytes");
+    bool absent = true;
     {
-        const UniqueFile file = OpenFileToCheck("libeay32.dll");
+        const UniqueFile file = OpenFileToCheck("libeay32.dll", absent);
         ASSERT_TRUE(file.is_valid());
         OpenFileFacts facts = {};
         ASSERT_TRUE(ReadOpenFileFacts(file, facts));
         EXPECT_EQ(facts.size, 18u);
         EXPECT_FALSE(facts.reparsePoint);
-        EXPECT_FALSE(facts.readOnly);
+        EXPECT_FALSE(absent);
         EXPECT_EQ(ReadAll(file), "this build's bytes");
         // Nobody opens it meanwhile, to read or to replace it, whatever they share.
         EXPECT_EQ(CreateFileA("libeay32.dll", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -510,7 +516,7 @@ TEST(FileCheckTest, TheBytesReadAreTheFileThatGoesOnClose) {
                   INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
         EXPECT_FALSE(MoveFileA("libeay32.dll", "moved.dll"));
-        EXPECT_TRUE(DeleteOnClose(file, facts.readOnly));
+        EXPECT_TRUE(DeleteOnClose(file));
     }
     EXPECT_FALSE(ScratchFolder::Exists("libeay32.dll"));
     EXPECT_FALSE(ScratchFolder::Exists("moved.dll"));
@@ -518,32 +524,36 @@ TEST(FileCheckTest, TheBytesReadAreTheFileThatGoesOnClose) {
 
 TEST(FileCheckTest, AHeldFileAFolderAndAMissingFileDoNotOpen) {
     ScratchFolder scratch;
+    bool absent = true;
     ScratchFolder::WriteFile("held.dll", "held");
     HANDLE held = CreateFileA("held.dll", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(OpenFileToCheck("held.dll").is_valid());
+    EXPECT_FALSE(OpenFileToCheck("held.dll", absent).is_valid());
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(absent);
     CloseHandle(held);
-    EXPECT_TRUE(OpenFileToCheck("held.dll").is_valid()) << "once let go";
+    EXPECT_TRUE(OpenFileToCheck("held.dll", absent).is_valid()) << "once let go";
     ASSERT_TRUE(CreateDirectoryA("Quorvane.exe", nullptr));
-    EXPECT_FALSE(OpenFileToCheck("Quorvane.exe").is_valid());
-    EXPECT_FALSE(OpenFileToCheck("missing.dll").is_valid());
+    EXPECT_FALSE(OpenFileToCheck("Quorvane.exe", absent).is_valid());
+    EXPECT_FALSE(absent) << "a folder is there";
+    EXPECT_FALSE(OpenFileToCheck("missing.dll", absent).is_valid());
+    EXPECT_TRUE(absent);
     EXPECT_TRUE(ScratchFolder::Exists("held.dll"));
 }
 
-TEST(FileCheckTest, AReadOnlyFileGoesOnlyWithItsAttributeCleared) {
+TEST(FileCheckTest, AReadOnlyFileGoesOnceItsAttributeIsClearedByName) {
     ScratchFolder scratch;
     ScratchFolder::WriteFile("ssleay32.dll", "made read-only by the main program");
     ASSERT_TRUE(SetFileAttributesA("ssleay32.dll", FILE_ATTRIBUTE_READONLY));
+    bool absent = true;
     {
-        const UniqueFile file = OpenFileToCheck("ssleay32.dll");
+        const UniqueFile file = OpenFileToCheck("ssleay32.dll", absent);
         ASSERT_TRUE(file.is_valid());
-        OpenFileFacts facts = {};
-        ASSERT_TRUE(ReadOpenFileFacts(file, facts));
-        EXPECT_TRUE(facts.readOnly);
-        EXPECT_FALSE(DeleteOnClose(file, false)) << "no delete gets past the attribute";
-        EXPECT_TRUE(DeleteOnClose(file, true));
+        EXPECT_FALSE(DeleteOnClose(file)) << "no delete gets past the attribute";
+        // The attribute's change asks for no access that the handle's sharing refuses.
+        EXPECT_TRUE(ClearReadOnly("ssleay32.dll"));
+        EXPECT_TRUE(DeleteOnClose(file));
     }
     EXPECT_FALSE(ScratchFolder::Exists("ssleay32.dll"));
 }
@@ -558,15 +568,16 @@ TEST(FileCheckTest, UnderWineAUnixLinkIsItsTarget) {
     if (link.empty() || !RunUnix("ln -s " + UnixPath(scratch.path() + "\\target.dll") + " " + link)) {
         GTEST_SKIP() << "no Unix side to make a link on (not Wine)";
     }
+    bool absent = true;
     {
-        const UniqueFile file = OpenFileToCheck("work\\libeay32.dll");
+        const UniqueFile file = OpenFileToCheck("work\\libeay32.dll", absent);
         ASSERT_TRUE(file.is_valid());
         OpenFileFacts facts = {};
         ASSERT_TRUE(ReadOpenFileFacts(file, facts));
         EXPECT_FALSE(facts.reparsePoint) << "Wine shows no reparse point for it";
         EXPECT_EQ(facts.size, 14u);
         EXPECT_EQ(ReadAll(file), "someone else's");
-        EXPECT_TRUE(DeleteOnClose(file, false));
+        EXPECT_TRUE(DeleteOnClose(file));
     }
     EXPECT_FALSE(ScratchFolder::Exists("target.dll")) << "the target went";
     EXPECT_TRUE(RunUnix("test -L " + link + " && rm " + link)) << "the link itself stayed";
