@@ -35,17 +35,18 @@ public:
         // A time in the future (a clock set back) makes no folder old.
         if (entry.lastWrite > m_now || m_now - entry.lastWrite < kMinimumAge) return;
         const int order = strcmp(entry.name, m_start);
-        if (order == 0 || (order < 0) != wrapped || !Allows()) return;  // equal: the run's own folder
-        ++tried;
+        if (order == 0 || (order < 0) != wrapped) return;  // equal: the run's own folder
+        // A clock set back meanwhile ends the sweep too.
+        const FileTime before = CurrentFileTime();
+        if (before - m_now >= m_budget.total || m_stayed >= m_budget.staying) spent = true;
+        if (spent) return;
         const CString folder = m_tempFolder + entry.name;
-        if (Finish(folder)) RemoveFolder(folder);  // only when nothing else is in it
+        // The folder goes only when nothing else is in it.
+        if (!Finish(folder) || !RemoveFolder(folder)) m_stayed += CurrentFileTime() - before;
     }
 
-    // True while the budget allows one more folder.
-    bool Allows() const { return tried < m_budget.folders && m_bytesRead < m_budget.bytes; }
-
     bool wrapped = false;  // the pass over the names before the run's own
-    int tried = 0;
+    bool spent = false;    // the budget allowed no further folder
 
 private:
     // Deletes the packaged files of an abandoned folder. False when the folder is in use or
@@ -93,7 +94,6 @@ private:
         while (size) {
             const unsigned long count = size < kChunk ? size : kChunk;
             unsigned long read = 0;
-            m_bytesRead += count;
             if (!ReadOnce(file, buffer, count, read) || read != count || memcmp(buffer, next, count) != 0) return false;
             next += count;
             size -= count;
@@ -115,7 +115,7 @@ private:
     const char* const m_start;  // the run's own folder's name, or ""
     const SweepBudget& m_budget;
     const FileTime m_now;
-    unsigned long m_bytesRead = 0;
+    FileTime m_stayed = 0;  // what the folders that stayed have taken
     CString m_languageName;
     bool m_languageNameRead = false;
 };
@@ -142,5 +142,5 @@ void FinishInterruptedRuns(const WorkFolder& own, const SweepBudget& budget) {
     // The names after the run's own first, then, while the budget allows, those before it.
     ListFolder(tempFolder, sweep);
     sweep.wrapped = true;
-    if (sweep.Allows()) ListFolder(tempFolder, sweep);
+    if (!sweep.spent) ListFolder(tempFolder, sweep);
 }

@@ -1,22 +1,25 @@
 #pragma once
 
 #include "afx_string.h"
+#include "file_system.h"
 #include "work_folder.h"
 
 // True when `name` is exactly the text form a run gives its work folder: 36 characters,
 // lower-case hexadecimal in groups of 8, 4, 4, 4 and 12, joined by hyphens.
 bool IsWorkFolderName(const char* name);
 
-// How much of the temporary folder one run takes on: it tries at most `folders` folders, and
-// starts no further one once it has read `bytes` bytes of files to compare.
+// How long one run spends on earlier runs' folders, in file time ticks: it starts no further
+// folder once the folders that stayed have taken `staying`, or all it tried have taken `total`.
+// Time, not a count, so that a slow machine or large files cost no more.
 struct SweepBudget {
-    int folders;
-    unsigned long bytes;
+    FileTime staying;
+    FileTime total;
 };
 
-// Each run's share, so that folders that can never go (a file of the main program's in each)
-// cost every run little however many there are, and many abandoned ones go over a few runs.
-const SweepBudget kSweepBudget = {200, 256UL << 20};
+// Each run's share: folders that can never go (a file of the main program's in each) cost every
+// run little however many there are, and many abandoned ones go over a few runs.
+const FileTime kTicksPerMillisecond = 10000;
+const SweepBudget kSweepBudget = {80 * kTicksPerMillisecond, 800 * kTicksPerMillisecond};
 
 // Finishes the clean-up of earlier runs that ended before their own (a logoff, a shutdown, a
 // killed launcher, a power cut). A candidate is a folder directly in the temporary folder,

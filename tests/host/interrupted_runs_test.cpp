@@ -337,6 +337,11 @@ std::string NeverGoFolder(int i) {
     return kTemp + "\\" + name;
 }
 
+// Budgets in milliseconds on the fake clock, where each folder the sweep tries takes 10 ms.
+SweepBudget Milliseconds(unsigned long long staying, unsigned long long total) {
+    return SweepBudget{staying * kTicksPerMillisecond, total * kTicksPerMillisecond};
+}
+
 class BudgetTest : public LauncherTest {
 protected:
     void SetUp() override {
@@ -345,6 +350,7 @@ protected:
             os.AddFile(NeverGoFolder(i) + "\\log.txt", "the main program's");
             os.DateBack(NeverGoFolder(i), 2 * kHours);
         }
+        os.msPerFolderOpen = 10;
     }
     // The folders a run from the work folder named `own` tries, in order.
     std::vector<std::string> Tried(const std::string& own, const SweepBudget& budget) {
@@ -358,7 +364,8 @@ protected:
 };
 
 TEST_F(BudgetTest, ARunTriesTheFoldersAfterItsOwnNameInNameOrderWrappingRound) {
-    const SweepBudget three = {3, 1UL << 20};
+    // Three folders that stay take 30 ms.
+    const SweepBudget three = Milliseconds(30, 1000);
     // By the first digit of each name.
     EXPECT_EQ(Tried("50000000-0000-4000-8000-000000000001", three), (std::vector<std::string>{"6", "7", "8"}));
     EXPECT_EQ(Tried("80000000-0000-4000-8000-000000000001", three), (std::vector<std::string>{"9", "1", "2"}));
@@ -366,7 +373,7 @@ TEST_F(BudgetTest, ARunTriesTheFoldersAfterItsOwnNameInNameOrderWrappingRound) {
     // A run without a work folder of its own starts at the first name.
     EXPECT_EQ(Tried("", three), (std::vector<std::string>{"1", "2", "3"}));
     // All of them when the budget allows.
-    EXPECT_EQ(Tried("30000000-0000-4000-8000-000000000000", {100, 1UL << 20}),
+    EXPECT_EQ(Tried("30000000-0000-4000-8000-000000000000", Milliseconds(1000, 1000)),
               (std::vector<std::string>{"4", "5", "6", "7", "8", "9", "1", "2"}))
         << "the folder of the run's own name is its own clean-up's";
 }
@@ -375,24 +382,30 @@ TEST_F(BudgetTest, AbandonedFoldersGoOverSeveralRuns) {
     for (int i = 1; i <= 9; ++i) os.nodes.erase(NeverGoFolder(i) + "\\log.txt");
     for (int i = 1; i <= 9; ++i) Leave(os, NeverGoFolder(i));
     const std::string own = "00000000-0000-4000-8000-000000000001";
-    const SweepBudget four = {4, 1UL << 20};
+    // Folders that go take nothing of the time for those that stay, only of the whole.
+    const SweepBudget fourThatGo = Milliseconds(10, 40);
 
-    EXPECT_EQ(Tried(own, four), (std::vector<std::string>{"1", "2", "3", "4"}));
-    EXPECT_EQ(Tried(own, four), (std::vector<std::string>{"5", "6", "7", "8"}));
-    EXPECT_EQ(Tried(own, four), (std::vector<std::string>{"9"}));
+    EXPECT_EQ(Tried(own, fourThatGo), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(Tried(own, fourThatGo), (std::vector<std::string>{"5", "6", "7", "8"}));
+    EXPECT_EQ(Tried(own, fourThatGo), (std::vector<std::string>{"9"}));
     for (int i = 1; i <= 9; ++i) EXPECT_FALSE(os.IsFolder(NeverGoFolder(i))) << i;
 }
 
-TEST_F(BudgetTest, NoFurtherFolderOnceTheBytesAreRead) {
-    for (int i = 1; i <= 9; ++i) os.nodes.erase(NeverGoFolder(i) + "\\log.txt");
-    for (int i = 1; i <= 3; ++i) Leave(os, NeverGoFolder(i));
-    unsigned long oneFolder = 0;
-    for (const ExpectedFile& file : kExpectedFiles) oneFolder += static_cast<unsigned long>(strlen(file.bytes));
+TEST_F(BudgetTest, FoldersThatStaySpendTheirOwnShareOfTheWhole) {
+    for (int i = 1; i <= 3; ++i) {
+        os.nodes.erase(NeverGoFolder(i) + "\\log.txt");
+        Leave(os, NeverGoFolder(i));
+    }
 
-    // The folder that reaches the budget is finished; the next is left to a later run.
-    EXPECT_EQ(Tried("00000000-0000-4000-8000-000000000001", {10, oneFolder + 1}), (std::vector<std::string>{"1", "2"}));
-    EXPECT_FALSE(os.IsFolder(NeverGoFolder(2)));
-    EXPECT_EQ(Holds(os, NeverGoFolder(3)), kAllFiles);
+    // Three that go, then two that stay take the 20 ms for those; the whole would allow more.
+    EXPECT_EQ(Tried("00000000-0000-4000-8000-000000000001", Milliseconds(20, 1000)),
+              (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(os.IsFolder(NeverGoFolder(i))) << i;
+    // A folder that is in use, or another user's, stays, and counts so too.
+    os.heldFolders.insert(NeverGoFolder(6));
+    os.nodes.at(NeverGoFolder(7)).othersOwn = true;
+    EXPECT_EQ(Tried("50000000-0000-4000-8000-000000000001", Milliseconds(20, 1000)),
+              (std::vector<std::string>{"6", "7"}));
 }
 
 // --- when a run sweeps: last, on every path ---

@@ -380,6 +380,7 @@ void ListFolder(const char* folder, FolderVisitor& visitor) {
 UniqueFile OpenFolderExclusively(const char* path) {
     State& state = Current();
     state.Log(Call::OpenFolderExclusively, path);
+    state.elapsedMs += state.msPerFolderOpen;
     const std::string full = state.Resolve(path);
     // Nobody shares a current directory for deletion: not another process, nor this one.
     if (!state.IsFolder(full) || state.heldFolders.count(full) || full == state.current || IsOpen(state, full)) {

@@ -94,6 +94,7 @@ public:
     std::vector<StartOutcome> startOutcomes;  // the answers to the next starts, whatever the file
     std::set<std::string> heldFolders;        // full paths some other process has as its current directory
     std::set<std::string> heldFiles;          // full paths of files some other process has open
+    unsigned long long msPerFolderOpen = 0;   // how far each OpenFolderExclusively moves the fake clock
 
     // Runs inside WaitForProcessEnd: what the main program does while the launcher waits.
     std::function<void(State&)> whileRunning;
