@@ -11,7 +11,7 @@
 # LAUNCHER_PRODUCT_NAME and LAUNCHER_PRODUCT_VERSION override them for every launcher. A main
 # program that is no PE file, or a truncated one, gives the drawn icon and our own strings:
 # the tests and the benchmark package such files on purpose. The configured main program is
-# checked at configure time instead (check_face_input), so a publisher's broken file stops
+# checked at configure time instead (check_payload_files), so a publisher's broken file stops
 # the configure step with a message rather than giving an anonymous launcher.
 #
 # Signing: with LAUNCHER_SIGN_CERT and LAUNCHER_SIGN_KEY set, every launcher is signed as its
@@ -29,6 +29,7 @@ add_custom_target(launcher_icon DEPENDS ${LAUNCHER_ICON_FILE})
 set(LAUNCHER_PE_RESOURCES ${CMAKE_SOURCE_DIR}/tools/pe_resources.py)
 set(LAUNCHER_MANIFEST_FILE ${CMAKE_SOURCE_DIR}/payload/launcher.manifest)
 set(LAUNCHER_SIGN ${CMAKE_SOURCE_DIR}/tools/sign.py)
+set(LAUNCHER_CONTENT_STAMP ${CMAKE_SOURCE_DIR}/cmake/content_stamp.cmake)
 
 # The face and signing settings, in files that change only when a setting does: the steps that
 # use them depend on them, so that a new setting redoes them.
@@ -85,26 +86,38 @@ function(check_language_name name code_page)
     endif()
 endfunction()
 
-# Stops the configure step when `file` (the value of `variable`) cannot give the launcher its
-# face: a main program that is no PE file or is cut short, or an icon that is no .ico file or
-# whose images do not lie inside it. What the face takes instead of a part of the main program
-# (its version strings, when they do not fit) is said on the configure output.
-function(check_face_input variable file)
-    set(options)
-    if(variable STREQUAL "LAUNCHER_ICON")
-        set(options --icon)
-    endif()
+# Runs tools/pe_resources.py with the given arguments: what it says on stderr stops the configure
+# step, what it says on stdout is a warning, each after `prefix`.
+function(run_pe_check prefix)
     execute_process(
-        COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_PE_RESOURCES} check ${options} "${file}"
+        COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_PE_RESOURCES} ${ARGN}
         RESULT_VARIABLE ok OUTPUT_VARIABLE note ERROR_VARIABLE error)
     if(NOT ok EQUAL 0)
         string(STRIP "${error}" error)
-        message(FATAL_ERROR "${variable}: ${file}: ${error}")
+        message(FATAL_ERROR "${prefix}${error}")
     endif()
     string(STRIP "${note}" note)
     if(note)
-        message(WARNING "${variable}: ${file}: ${note}")
+        message(WARNING "${prefix}${note}")
     endif()
+endfunction()
+
+# Stops the configure step for an icon that is no .ico file or whose images do not lie inside
+# it; an icon of more images than the launcher's takes is said on the configure output.
+function(check_icon_input)
+    run_pe_check("LAUNCHER_ICON: ${LAUNCHER_ICON_RESOLVED}: " check --icon "${LAUNCHER_ICON_RESOLVED}")
+endfunction()
+
+# Stops the configure step for a main program that cannot give the launcher its face (no PE
+# file, or one cut short), and for libraries that it cannot load: a PE file for another machine
+# than the main program's, or one whose export directory names it as the other library (the
+# two swapped). What the face takes instead of a part of the main program (its version strings,
+# when they do not fit; the first images of a group of too many), and a main program for another
+# machine than the launcher's, which starts only on 64-bit Windows, are said on the configure
+# output. The tool's messages name their variables and files themselves.
+function(check_payload_files)
+    run_pe_check("" check-payload --main-program "${LAUNCHER_MAIN_PROGRAM_RESOLVED}"
+                 --libeay "${LAUNCHER_LIBEAY_RESOLVED}" --ssleay "${LAUNCHER_SSLEAY_RESOLVED}")
 endfunction()
 
 # The product name and version that the publisher sets: no control character, and short
@@ -112,14 +125,7 @@ endfunction()
 function(check_face_settings)
     string(HEX "${LAUNCHER_PRODUCT_NAME}" name_hex)
     string(HEX "${LAUNCHER_PRODUCT_VERSION}" version_hex)
-    execute_process(
-        COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_PE_RESOURCES} check-settings
-                --product-name-hex=${name_hex} --product-version-hex=${version_hex}
-        RESULT_VARIABLE ok ERROR_VARIABLE error)
-    if(NOT ok EQUAL 0)
-        string(STRIP "${error}" error)
-        message(FATAL_ERROR "${error}")
-    endif()
+    run_pe_check("" check-settings --product-name-hex=${name_hex} --product-version-hex=${version_hex})
 endfunction()
 
 # The largest payload a launcher can carry. The whole executable is mapped as one image into
@@ -146,7 +152,8 @@ function(check_payload_size)
 endfunction()
 
 # Writes the resource script of a payload to `rc_file`; the language name entry is made at
-# build time from the name and code page.
+# build time from the name and code page. The target that builds it must depend on
+# `target`_inputs, the step that checks the inputs' bytes.
 function(add_payload_resources target rc_file)
     cmake_parse_arguments(P "" "MAIN_PROGRAM;LIBEAY;SSLEAY;LANGUAGE_FILE;LANGUAGE_NAME;CODE_PAGE" "WITHOUT;DEPENDS" ${ARGN})
     foreach(input MAIN_PROGRAM LIBEAY SSLEAY LANGUAGE_FILE)
@@ -170,11 +177,23 @@ function(add_payload_resources target rc_file)
         DEPENDS ${LAUNCHER_WRITE_LANGUAGE_NAME}
         COMMENT "Writing the language name entry of ${target}"
         VERBATIM)
+    # The inputs' bytes, checked on every build (see content_stamp.cmake); the icon's too.
+    set(inputs ${P_MAIN_PROGRAM} ${P_LIBEAY} ${P_SSLEAY} ${P_LANGUAGE_FILE})
+    if(LAUNCHER_ICON_RESOLVED)
+        list(APPEND inputs ${LAUNCHER_ICON_RESOLVED})
+    endif()
+    set(stamp ${dir}/inputs.sha256)
+    add_custom_target(${target}_inputs
+        COMMAND ${CMAKE_COMMAND} -P ${LAUNCHER_CONTENT_STAMP} -- ${stamp} ${inputs}
+        BYPRODUCTS ${stamp}
+        VERBATIM)
+    # The demo payload and any other inputs that are built come first.
+    add_dependencies(${target}_inputs ${DEMO_PAYLOAD_TARGETS} ${P_DEPENDS})
     set(LAUNCHER_FACE_ICON ${dir}/face.ico)
     set(LAUNCHER_FACE_VERSION ${dir}/version.bin)
     string(HEX "${LAUNCHER_PRODUCT_NAME}" product_name_hex)
     string(HEX "${LAUNCHER_PRODUCT_VERSION}" product_version_hex)
-    set(face_inputs ${LAUNCHER_PE_RESOURCES} ${P_MAIN_PROGRAM} ${LAUNCHER_ICON_FILE} ${LAUNCHER_FACE_SETTINGS})
+    set(face_inputs ${LAUNCHER_PE_RESOURCES} ${P_MAIN_PROGRAM} ${LAUNCHER_ICON_FILE} ${LAUNCHER_FACE_SETTINGS} ${stamp})
     if(LAUNCHER_ICON_RESOLVED)
         list(APPEND face_inputs ${LAUNCHER_ICON_RESOLVED})
     endif()
@@ -205,7 +224,7 @@ function(add_payload_resources target rc_file)
     endforeach()
     configure_file(${CMAKE_SOURCE_DIR}/payload/payload.rc.in ${rc_file} @ONLY)
     set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS
-        "${P_MAIN_PROGRAM};${P_LIBEAY};${P_SSLEAY};${P_LANGUAGE_FILE};${LAUNCHER_LANGUAGE_NAME_FILE};${LAUNCHER_FACE_ICON};${LAUNCHER_FACE_VERSION};${LAUNCHER_MANIFEST_FILE}")
+        "${P_MAIN_PROGRAM};${P_LIBEAY};${P_SSLEAY};${P_LANGUAGE_FILE};${stamp};${LAUNCHER_LANGUAGE_NAME_FILE};${LAUNCHER_FACE_ICON};${LAUNCHER_FACE_VERSION};${LAUNCHER_MANIFEST_FILE}")
 endfunction()
 
 function(add_launcher target)
@@ -225,7 +244,7 @@ function(add_launcher target)
     target_link_libraries(${target} PRIVATE launcher_core
         -Wl,--start-group -lstdc++ -lmingw32 -lgcc -lgcc_eh -lmingwex -lmsvcrt -lkernel32 -Wl,--end-group
         ${LAUNCHER_CRTEND})
-    add_dependencies(${target} launcher_icon ${DEMO_PAYLOAD_TARGETS} ${L_DEPENDS})
+    add_dependencies(${target} ${target}_inputs launcher_icon ${DEMO_PAYLOAD_TARGETS} ${L_DEPENDS})
     # The payload is then mapped from the file rather than copied into memory (see the script).
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/align_resources.py $<TARGET_FILE:${target}>

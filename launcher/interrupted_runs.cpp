@@ -28,21 +28,22 @@ public:
           m_budget(budget),
           m_now(CurrentFileTime()) {}
 
-    // Tries the candidate when it is on this pass's side of the run's own name and the budget
-    // allows.
-    void Visit(const FolderEntry& entry) override {
-        if (!entry.folder || entry.reparsePoint || !IsWorkFolderName(entry.name)) return;
+    // Tries the candidate when it is on this pass's side of the run's own name; ends the
+    // listing once the budget is spent, which spares the rest of a long one.
+    bool Visit(const FolderEntry& entry) override {
+        if (!entry.folder || entry.reparsePoint || !IsWorkFolderName(entry.name)) return true;
         // A time in the future (a clock set back) makes no folder old.
-        if (entry.lastWrite > m_now || m_now - entry.lastWrite < kMinimumAge) return;
+        if (entry.lastWrite > m_now || m_now - entry.lastWrite < kMinimumAge) return true;
         const int order = strcmp(entry.name, m_start);
-        if (order == 0 || (order < 0) != wrapped) return;  // equal: the run's own folder
+        if (order == 0 || (order < 0) != wrapped) return true;  // equal: the run's own folder
         // A clock set back meanwhile ends the sweep too.
         const FileTime before = CurrentFileTime();
-        if (before - m_now >= m_budget.total || m_stayed >= m_budget.staying) spent = true;
-        if (spent) return;
+        spent = before - m_now >= m_budget.total || m_stayed >= m_budget.staying;
+        if (spent) return false;
         const CString folder = m_tempFolder + entry.name;
         // The folder goes only when nothing else is in it.
         if (!Finish(folder) || !RemoveFolder(folder)) m_stayed += CurrentFileTime() - before;
+        return true;
     }
 
     bool wrapped = false;  // the pass over the names before the run's own

@@ -1,6 +1,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ std::vector<std::string> Holds(const scripted::State& os, const std::string& fol
     if (!os.IsFolder(folder)) return {"<gone>"};
     std::vector<std::string> names;
     for (const std::string& path : os.Below(folder)) names.push_back(path.substr(folder.size() + 1));
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -163,7 +165,8 @@ TEST_P(NameTest, IsExactlyTheTextFormOfAUuid) {
 INSTANTIATE_TEST_SUITE_P(InterruptedRuns, NameTest, ::testing::ValuesIn(kNameCases), LabelName());
 
 TEST_F(LeftFolderTest, EntriesThatAreNoWorkFolderAreNeverTouched) {
-    const std::string upperCase = kTemp + "\\7C9E6679-7425-40DE-944B-E07FC1F90AE7";
+    // Not kLeft's name in capitals: names compare without case, and that would be kLeft itself.
+    const std::string upperCase = kTemp + "\\6BA7B810-9DAD-41D1-80B4-00C04FD430C8";
     const std::string installer = kTemp + "\\nsA1B2.tmp";
     const std::string file = kTemp + "\\16fd2706-8baf-433b-82eb-8c7fada847da";
     Leave(os, upperCase);
@@ -368,6 +371,7 @@ TEST_F(BudgetTest, ARunTriesTheFoldersAfterItsOwnNameInNameOrderWrappingRound) {
     const SweepBudget three = Milliseconds(30, 1000);
     // By the first digit of each name.
     EXPECT_EQ(Tried("50000000-0000-4000-8000-000000000001", three), (std::vector<std::string>{"6", "7", "8"}));
+    EXPECT_EQ(os.Count(Call::ListFolder), 1) << "the budget was spent: no pass over the names before";
     EXPECT_EQ(Tried("80000000-0000-4000-8000-000000000001", three), (std::vector<std::string>{"9", "1", "2"}));
     EXPECT_EQ(Tried("ffffffff-ffff-4fff-bfff-ffffffffffff", three), (std::vector<std::string>{"1", "2", "3"}));
     // A run without a work folder of its own starts at the first name.

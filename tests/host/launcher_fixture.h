@@ -84,12 +84,16 @@ private:
     std::vector<TableEntry> table_;
 };
 
+// The volume that answered last, which the framework keeps for the process
+// (platform/afx_file.cpp). The cases share one process: each starts with none.
+extern char g_answeredVolume[4];
+
 class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override {
         scripted::Attach(&os);
         payload.Serve(&os);
-        CFile::ForgetVolumeAnswers();
+        g_answeredVolume[0] = '\0';
         // Messages reach the framework's DoMessageBox through the launcher's application object.
         ASSERT_EQ(AfxGetApp(), &theLauncherApp);
         PlaceLauncherAt(os.modulePath);

@@ -1,0 +1,30 @@
+# cmake -P content_stamp.cmake -- <stamp> <file>...
+# Writes the SHA-256 of each file to the stamp file, and rewrites the stamp only when one of
+# them changes. The steps that read the files depend on the stamp: they are then redone when a
+# file's bytes change, whatever its time says (a file copied back from an archive keeps an older
+# time than the build's outputs), and not otherwise.
+set(first 0)
+foreach(i RANGE ${CMAKE_ARGC})
+    if(CMAKE_ARGV${i} STREQUAL "--")
+        math(EXPR first "${i} + 2")
+        math(EXPR stamp_index "${i} + 1")
+        break()
+    endif()
+endforeach()
+if(first EQUAL 0)
+    message(FATAL_ERROR "usage: cmake -P content_stamp.cmake -- <stamp> <file>...")
+endif()
+set(stamp "${CMAKE_ARGV${stamp_index}}")
+set(content "")
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${first} ${last})
+    file(SHA256 "${CMAKE_ARGV${i}}" hash)
+    string(APPEND content "${hash}  ${CMAKE_ARGV${i}}\n")
+endforeach()
+set(old "")
+if(EXISTS "${stamp}")
+    file(READ "${stamp}" old)
+endif()
+if(NOT old STREQUAL content)
+    file(WRITE "${stamp}" "${content}")
+endif()
