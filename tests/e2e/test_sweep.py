@@ -248,36 +248,38 @@ class WhatOfAFolderGoes(SweepCase):
     name, or a first part of them, and only in this user's folders."""
 
     def test_only_this_builds_bytes_go(self):
+        """One run per row, the row's folder alone in the temporary folder: a run may spend its
+        share on other folders first, and leave the rest to later runs."""
         elsewhere = self.dir / "elsewhere"
         elsewhere.mkdir()
-        cases = [
-            # (label, the folder, what it holds after the run (None: gone), files that must keep
-            # their bytes, which are read now, and files that must be gone)
-            self.links_to_other_files(elsewhere),
-            self.link_to_a_copy_of_this_builds_file(elsewhere),
-            self.another_programs_folder(),
-            self.another_builds_folder(),
-            self.cut_short_and_empty(),
-            self.this_builds_bytes_and_more(),
+        rows = [
+            # Each makes its folder and gives (label, the folder, what it holds after the run
+            # (None: gone), files that must keep their bytes, files that must be gone).
+            lambda: self.links_to_other_files(elsewhere),
+            lambda: self.link_to_a_copy_of_this_builds_file(elsewhere),
+            self.another_programs_folder,
+            self.another_builds_folder,
+            self.cut_short_and_empty,
+            self.this_builds_bytes_and_more,
         ]
         if os.geteuid() == 0:
-            cases.append(self.another_users_folder())
-        cases = [case + ([],) * (5 - len(case)) for case in cases]
-        kept = {path: path.read_bytes() for _, _, _, paths, _ in cases for path in paths}
-        self.normal_run()
-        for label, folder, after, _, gone in cases:
+            rows.append(self.another_users_folder)
+        for make in rows:
+            label, folder, after, kept, gone = (make() + ([], []))[:5]
             with self.subTest(label):
+                before = {path: path.read_bytes() for path in kept}
+                self.normal_run()
                 if after is None:
                     self.assertFalse(folder.exists(), "the interrupted run's clean-up was finished")
                 else:
                     self.assertFolderHolds(folder, after)
                 for path in gone:
                     self.assertFalse(path.exists(), path)
-        for path, data in kept.items():
-            with self.subTest(kept=str(path)):
-                self.assertEqual(path.read_bytes(), data)
-        self.assertEqual(sorted(set(self.new_work_folders()) - {c[1].name for c in cases}), [],
-                         "the run's own folder went")
+                for path, data in before.items():
+                    self.assertEqual(path.read_bytes(), data, path)
+                self.assertEqual(sorted(set(self.new_work_folders()) - {folder.name}), [],
+                                 "the run's own folder went")
+            shutil.rmtree(folder, ignore_errors=True)
         if os.geteuid() != 0:
             unavailable_here("a folder of another user needs root to make (chown)")
 
