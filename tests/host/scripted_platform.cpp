@@ -366,16 +366,23 @@ bool RemoveFolder(const char* path) {
     return true;
 }
 
+namespace {
+
+// Counts a delete of `name` and gives true when the script refuses it this time.
+bool DeleteRefusedByScript(State& state, const std::string& name) {
+    ++state.deleteAttempts[name];
+    auto failing = state.deleteFailures.find(name);
+    if (failing == state.deleteFailures.end() || failing->second == 0) return false;
+    if (failing->second > 0) --failing->second;
+    return true;
+}
+
+}  // namespace
+
 bool DeleteNamedFile(const char* name) {
     State& state = Current();
     state.Log(Call::DeleteFile, name);
-    ++state.deleteAttempts[name];
-    auto failing = state.deleteFailures.find(name);
-    if (failing != state.deleteFailures.end() && failing->second != 0) {
-        if (failing->second > 0) --failing->second;
-        return false;
-    }
-    if (TooLongForTheSystem(name)) return false;
+    if (DeleteRefusedByScript(state, name) || TooLongForTheSystem(name)) return false;
     const std::string full = state.Resolve(name);
     auto node = state.nodes.find(full);
     if (node == state.nodes.end() || node->second.folder || node->second.readOnly || IsOpen(state, full)) {
@@ -498,14 +505,8 @@ bool DeleteOnClose(const UniqueFile& file) {
     }
     const std::string& name = open->second.name;
     state.Log(Call::DeleteOnClose, name);
-    ++state.deleteAttempts[name];
     // A scripted refusal stands for the file of a program that still runs.
-    auto failing = state.deleteFailures.find(name);
-    if (failing != state.deleteFailures.end() && failing->second != 0) {
-        if (failing->second > 0) --failing->second;
-        return false;
-    }
-    if (state.nodes.at(open->second.path).readOnly) return false;
+    if (DeleteRefusedByScript(state, name) || state.nodes.at(open->second.path).readOnly) return false;
     open->second.deleteOnClose = true;
     return true;
 }
