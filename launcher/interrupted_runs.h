@@ -19,7 +19,7 @@ struct SweepBudget {
 // Each run's share: folders that can never go (a file of the main program's in each) cost every
 // run little however many there are, and many abandoned ones go over a few runs.
 const FileTime kTicksPerMillisecond = 10000;
-const SweepBudget kSweepBudget = {80 * kTicksPerMillisecond, 800 * kTicksPerMillisecond};
+const SweepBudget kSweepBudget = {40 * kTicksPerMillisecond, 800 * kTicksPerMillisecond};
 
 // Finishes the clean-up of earlier runs that ended before their own (a logoff, a shutdown, a
 // killed launcher, a power cut). A candidate is a folder directly in the temporary folder,
