@@ -41,8 +41,11 @@ public:
         spent = before - m_now >= m_budget.total || m_stayed >= m_budget.staying;
         if (spent) return false;
         const CString folder = m_tempFolder + entry.name;
-        // The folder goes only when nothing else is in it.
-        if (!Finish(folder) || !RemoveFolder(folder)) m_stayed += CurrentFileTime() - before;
+        m_tookAFile = false;
+        // The folder goes only when nothing else is in it. One that gave nothing counts as
+        // staying; one that lost files to this run was worth its time.
+        const bool gone = Finish(folder) && RemoveFolder(folder);
+        if (!gone && !m_tookAFile) m_stayed += CurrentFileTime() - before;
         return true;
     }
 
@@ -84,7 +87,9 @@ private:
         // A refused delete of a read-only file clears the attribute and tries again at once, as
         // the run's own clean-up does. The attribute is changed by name, which asks for no
         // access the handle's sharing refuses; the name is still the checked file's.
-        return ours && (DeleteOnClose(file) || (ClearReadOnly(path) && DeleteOnClose(file)));
+        const bool gone = ours && (DeleteOnClose(file) || (ClearReadOnly(path) && DeleteOnClose(file)));
+        m_tookAFile |= gone;
+        return gone;
     }
 
     // True when the whole of `file`, `size` bytes, reads as the first bytes at `expected`.
@@ -116,7 +121,8 @@ private:
     const char* const m_start;  // the run's own folder's name, or ""
     const SweepBudget& m_budget;
     const FileTime m_now;
-    FileTime m_stayed = 0;  // what the folders that stayed have taken
+    FileTime m_stayed = 0;     // what the folders that stayed, and gave nothing, have taken
+    bool m_tookAFile = false;  // a file of the folder being finished went
     CString m_languageName;
     bool m_languageNameRead = false;
 };

@@ -9,7 +9,8 @@
 bool IsWorkFolderName(const char* name);
 
 // How long one run spends on earlier runs' folders, in file time ticks: it starts no further
-// folder once the folders that stayed have taken `staying`, or all it tried have taken `total`.
+// folder once the folders that stayed and gave up no file have taken `staying`, or all it tried
+// have taken `total`.
 // Time, not a count, so that a slow machine or large files cost no more.
 struct SweepBudget {
     FileTime staying;

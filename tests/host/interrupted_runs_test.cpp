@@ -405,11 +405,14 @@ TEST_F(BudgetTest, FoldersThatStaySpendTheirOwnShareOfTheWhole) {
     EXPECT_EQ(Tried("00000000-0000-4000-8000-000000000001", Milliseconds(20, 1000)),
               (std::vector<std::string>{"1", "2", "3", "4", "5"}));
     for (int i = 1; i <= 3; ++i) EXPECT_FALSE(os.IsFolder(NeverGoFolder(i))) << i;
-    // A folder that is in use, or another user's, stays, and counts so too.
-    os.heldFolders.insert(NeverGoFolder(6));
-    os.nodes.at(NeverGoFolder(7)).othersOwn = true;
+    // A folder that is in use, or another user's, stays, and counts so too; one that stays but
+    // lost this build's files to the run does not.
+    Leave(os, NeverGoFolder(6));
+    os.heldFolders.insert(NeverGoFolder(7));
+    os.nodes.at(NeverGoFolder(8)).othersOwn = true;
     EXPECT_EQ(Tried("50000000-0000-4000-8000-000000000001", Milliseconds(20, 1000)),
-              (std::vector<std::string>{"6", "7"}));
+              (std::vector<std::string>{"6", "7", "8"}));
+    EXPECT_EQ(Holds(os, NeverGoFolder(6)), std::vector<std::string>{"log.txt"});
 }
 
 // --- when a run sweeps: last, on every path ---
