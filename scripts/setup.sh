@@ -14,6 +14,7 @@ packages=(
     icoutils                                         # resource listings (wrestool)
     osslsigncode openssl                             # Authenticode signing, throwaway keys
     locales                                          # a double-byte locale for Wine's code page
+    git                                              # the build tests list the checkout's files
 )
 
 added_architecture=0
