@@ -17,6 +17,7 @@ add_library(launcher_core STATIC
     ${CMAKE_SOURCE_DIR}/platform/afx_file.cpp
     ${CMAKE_SOURCE_DIR}/platform/afx_string.cpp
     ${CMAKE_SOURCE_DIR}/platform/executable_path.cpp
+    ${CMAKE_SOURCE_DIR}/platform/library_search.cpp
 )
 target_include_directories(launcher_core PUBLIC
     ${CMAKE_SOURCE_DIR}/launcher

@@ -11,8 +11,9 @@
 # LAUNCHER_PRODUCT_NAME and LAUNCHER_PRODUCT_VERSION override them for every launcher. A main
 # program that is no PE file, or a truncated one, gives the drawn icon and our own strings:
 # the tests and the benchmark package such files on purpose. The configured main program is
-# checked at configure time instead (check_face_input), so a publisher's broken file stops
-# the configure step with a message rather than giving an anonymous launcher.
+# checked at configure time instead (check_payload_files), so a publisher's broken file stops
+# the configure step with a message rather than giving an anonymous launcher, and again by the
+# build when its bytes change (payload_checks.cmake).
 #
 # Signing: with LAUNCHER_SIGN_CERT and LAUNCHER_SIGN_KEY set, every launcher is signed as its
 # last build step, after the resource alignment (tools/sign.py).
@@ -29,6 +30,9 @@ add_custom_target(launcher_icon DEPENDS ${LAUNCHER_ICON_FILE})
 set(LAUNCHER_PE_RESOURCES ${CMAKE_SOURCE_DIR}/tools/pe_resources.py)
 set(LAUNCHER_MANIFEST_FILE ${CMAKE_SOURCE_DIR}/payload/launcher.manifest)
 set(LAUNCHER_SIGN ${CMAKE_SOURCE_DIR}/tools/sign.py)
+set(LAUNCHER_CONTENT_STAMP ${CMAKE_SOURCE_DIR}/cmake/content_stamp.cmake)
+set(LAUNCHER_PAYLOAD_CHECKS ${CMAKE_SOURCE_DIR}/cmake/payload_checks.cmake)
+include(${LAUNCHER_PAYLOAD_CHECKS})
 
 # The face and signing settings, in files that change only when a setting does: the steps that
 # use them depend on them, so that a new setting redoes them.
@@ -85,73 +89,25 @@ function(check_language_name name code_page)
     endif()
 endfunction()
 
-# Stops the configure step when `file` (the value of `variable`) cannot give the launcher its
-# face: a main program that is no PE file or is cut short, or an icon that is no .ico file or
-# whose images do not lie inside it. What the face takes instead of a part of the main program
-# (its version strings, when they do not fit) is said on the configure output.
-function(check_face_input variable file)
-    set(options)
-    if(variable STREQUAL "LAUNCHER_ICON")
-        set(options --icon)
-    endif()
-    execute_process(
-        COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_PE_RESOURCES} check ${options} "${file}"
-        RESULT_VARIABLE ok OUTPUT_VARIABLE note ERROR_VARIABLE error)
-    if(NOT ok EQUAL 0)
-        string(STRIP "${error}" error)
-        message(FATAL_ERROR "${variable}: ${file}: ${error}")
-    endif()
-    string(STRIP "${note}" note)
-    if(note)
-        message(WARNING "${variable}: ${file}: ${note}")
-    endif()
-endfunction()
-
 # The product name and version that the publisher sets: no control character, and short
 # enough for the version resource.
 function(check_face_settings)
     string(HEX "${LAUNCHER_PRODUCT_NAME}" name_hex)
     string(HEX "${LAUNCHER_PRODUCT_VERSION}" version_hex)
-    execute_process(
-        COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_PE_RESOURCES} check-settings
-                --product-name-hex=${name_hex} --product-version-hex=${version_hex}
-        RESULT_VARIABLE ok ERROR_VARIABLE error)
-    if(NOT ok EQUAL 0)
-        string(STRIP "${error}" error)
-        message(FATAL_ERROR "${error}")
-    endif()
-endfunction()
-
-# The largest payload a launcher can carry. The whole executable is mapped as one image into
-# the 2 GB of a 32-bit process: Windows documents 2 GB as the largest image, and under Wine 8
-# launchers with payloads of more than about 2,083,000,000 bytes no longer start reliably (see
-# the README). The launcher's own memory and libraries are left room below that.
-set(LAUNCHER_MAX_PAYLOAD_BYTES 2000000000)
-
-# Stops the configure step for a payload larger than a launcher can carry, with the sizes.
-function(check_payload_size)
-    set(total 0)
-    set(sizes)
-    foreach(input LAUNCHER_MAIN_PROGRAM LAUNCHER_LIBEAY LAUNCHER_SSLEAY LAUNCHER_LANGUAGE_FILE)
-        file(SIZE "${${input}_RESOLVED}" size)
-        math(EXPR total "${total} + ${size}")
-        list(APPEND sizes "${input} ${size}")
-    endforeach()
-    if(total GREATER LAUNCHER_MAX_PAYLOAD_BYTES)
-        list(JOIN sizes ", " sizes)
-        message(FATAL_ERROR "LAUNCHER_MAIN_PROGRAM: ${LAUNCHER_MAIN_PROGRAM_RESOLVED}: the payload takes ${total} bytes "
-                            "(${sizes}), more than the ${LAUNCHER_MAX_PAYLOAD_BYTES} bytes that a launcher can carry "
-                            "and still be started")
-    endif()
+    run_pe_check("" check-settings --product-name-hex=${name_hex} --product-version-hex=${version_hex})
 endfunction()
 
 # Writes the resource script of a payload to `rc_file`; the language name entry is made at
-# build time from the name and code page.
+# build time from the name and code page. The target that builds it must depend on
+# `target`_inputs, the step that checks the inputs' bytes.
 function(add_payload_resources target rc_file)
     cmake_parse_arguments(P "" "MAIN_PROGRAM;LIBEAY;SSLEAY;LANGUAGE_FILE;LANGUAGE_NAME;CODE_PAGE" "WITHOUT;DEPENDS" ${ARGN})
+    set(configured_payload TRUE)
     foreach(input MAIN_PROGRAM LIBEAY SSLEAY LANGUAGE_FILE)
         if("${P_${input}}" STREQUAL "")
             set(P_${input} "${LAUNCHER_${input}_RESOLVED}")
+        else()
+            set(configured_payload FALSE)
         endif()
     endforeach()
     foreach(setting LANGUAGE_NAME CODE_PAGE)
@@ -170,11 +126,33 @@ function(add_payload_resources target rc_file)
         DEPENDS ${LAUNCHER_WRITE_LANGUAGE_NAME}
         COMMENT "Writing the language name entry of ${target}"
         VERBATIM)
+    # The inputs' bytes, checked on every build (see content_stamp.cmake); the icon's too.
+    set(inputs ${P_MAIN_PROGRAM} ${P_LIBEAY} ${P_SSLEAY} ${P_LANGUAGE_FILE})
+    if(LAUNCHER_ICON_RESOLVED)
+        list(APPEND inputs ${LAUNCHER_ICON_RESOLVED})
+    endif()
+    set(stamp ${dir}/inputs.sha256)
+    # The configured payload (the demo's too) is checked again when a file's bytes change, as at
+    # configure time; the tests' variants package files that the checks refuse on purpose.
+    set(checks)
+    if(configured_payload)
+        set(checks -DLAUNCHER_PAYLOAD_CHECKS=${LAUNCHER_PAYLOAD_CHECKS}
+            -DPython3_EXECUTABLE=${Python3_EXECUTABLE} -DLAUNCHER_PE_RESOURCES=${LAUNCHER_PE_RESOURCES})
+        foreach(input MAIN_PROGRAM LIBEAY SSLEAY LANGUAGE_FILE ICON)
+            list(APPEND checks "-DLAUNCHER_${input}_RESOLVED=${LAUNCHER_${input}_RESOLVED}")
+        endforeach()
+    endif()
+    add_custom_target(${target}_inputs
+        COMMAND ${CMAKE_COMMAND} ${checks} -P ${LAUNCHER_CONTENT_STAMP} -- ${stamp} ${inputs}
+        BYPRODUCTS ${stamp}
+        VERBATIM)
+    # The demo payload and any other inputs that are built come first.
+    add_dependencies(${target}_inputs ${DEMO_PAYLOAD_TARGETS} ${P_DEPENDS})
     set(LAUNCHER_FACE_ICON ${dir}/face.ico)
     set(LAUNCHER_FACE_VERSION ${dir}/version.bin)
     string(HEX "${LAUNCHER_PRODUCT_NAME}" product_name_hex)
     string(HEX "${LAUNCHER_PRODUCT_VERSION}" product_version_hex)
-    set(face_inputs ${LAUNCHER_PE_RESOURCES} ${P_MAIN_PROGRAM} ${LAUNCHER_ICON_FILE} ${LAUNCHER_FACE_SETTINGS})
+    set(face_inputs ${LAUNCHER_PE_RESOURCES} ${P_MAIN_PROGRAM} ${LAUNCHER_ICON_FILE} ${LAUNCHER_FACE_SETTINGS} ${stamp})
     if(LAUNCHER_ICON_RESOLVED)
         list(APPEND face_inputs ${LAUNCHER_ICON_RESOLVED})
     endif()
@@ -205,7 +183,7 @@ function(add_payload_resources target rc_file)
     endforeach()
     configure_file(${CMAKE_SOURCE_DIR}/payload/payload.rc.in ${rc_file} @ONLY)
     set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS
-        "${P_MAIN_PROGRAM};${P_LIBEAY};${P_SSLEAY};${P_LANGUAGE_FILE};${LAUNCHER_LANGUAGE_NAME_FILE};${LAUNCHER_FACE_ICON};${LAUNCHER_FACE_VERSION};${LAUNCHER_MANIFEST_FILE}")
+        "${P_MAIN_PROGRAM};${P_LIBEAY};${P_SSLEAY};${P_LANGUAGE_FILE};${stamp};${LAUNCHER_LANGUAGE_NAME_FILE};${LAUNCHER_FACE_ICON};${LAUNCHER_FACE_VERSION};${LAUNCHER_MANIFEST_FILE}")
 endfunction()
 
 function(add_launcher target)
@@ -225,7 +203,7 @@ function(add_launcher target)
     target_link_libraries(${target} PRIVATE launcher_core
         -Wl,--start-group -lstdc++ -lmingw32 -lgcc -lgcc_eh -lmingwex -lmsvcrt -lkernel32 -Wl,--end-group
         ${LAUNCHER_CRTEND})
-    add_dependencies(${target} launcher_icon ${DEMO_PAYLOAD_TARGETS} ${L_DEPENDS})
+    add_dependencies(${target} ${target}_inputs launcher_icon ${DEMO_PAYLOAD_TARGETS} ${L_DEPENDS})
     # The payload is then mapped from the file rather than copied into memory (see the script).
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/align_resources.py $<TARGET_FILE:${target}>

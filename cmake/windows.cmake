@@ -7,6 +7,18 @@ add_link_options(-static -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
 
 add_subdirectory(payload/demo)
 
+# The file settings, by their values as given. A path with a semicolon is refused now: CMake
+# takes a semicolon for a list separator wherever the path is passed on, and the cache entries
+# below would already make each part of such a path a path of its own.
+set(LAUNCHER_FILE_SETTINGS LAUNCHER_MAIN_PROGRAM LAUNCHER_LIBEAY LAUNCHER_SSLEAY LAUNCHER_LANGUAGE_FILE
+    LAUNCHER_ICON LAUNCHER_SIGN_CERT LAUNCHER_SIGN_KEY)
+foreach(input IN LISTS LAUNCHER_FILE_SETTINGS)
+    if("${${input}}" MATCHES ";")
+        message(FATAL_ERROR "${input}: the path must not contain a semicolon, which CMake takes for a list "
+                            "separator; rename the file or its folder: ${${input}}")
+    endif()
+endforeach()
+
 set(LAUNCHER_MAIN_PROGRAM "" CACHE FILEPATH "Main program to package (empty: the demo payload's)")
 set(LAUNCHER_LIBEAY "" CACHE FILEPATH "libeay32.dll to package (empty: the demo payload's)")
 set(LAUNCHER_SSLEAY "" CACHE FILEPATH "ssleay32.dll to package (empty: the demo payload's)")
@@ -26,11 +38,6 @@ function(resolve_payload_input variable demo_file)
         set(resolved "${demo_file}")
     else()
         get_filename_component(resolved "${${variable}}" ABSOLUTE)
-        # CMake would take a semicolon for a list separator wherever the path is passed on.
-        if(resolved MATCHES ";")
-            message(FATAL_ERROR "${variable}: the path must not contain a semicolon, which CMake takes for a "
-                                "list separator; rename the file or its folder: ${resolved}")
-        endif()
         if(NOT EXISTS "${resolved}" OR IS_DIRECTORY "${resolved}")
             message(FATAL_ERROR "${variable}: no such file: ${${variable}}")
         endif()
@@ -102,6 +109,7 @@ set(LAUNCHER_WIN32_SOURCES
     platform/code_page_win32.cpp
     platform/exact_path_win32.cpp
     platform/file_system_win32.cpp
+    platform/library_loader_win32.cpp
     platform/message_box_win32.cpp
     platform/module_win32.cpp
     platform/os_file_win32.cpp
@@ -117,11 +125,15 @@ set(LAUNCHER_SYSTEM_LIBRARIES ole32 rpcrt4 user32 advapi32 kernel32)
 # launcher and the tests.
 include(cmake/core.cmake)
 target_sources(launcher_core PRIVATE ${LAUNCHER_WIN32_SOURCES})
-# These make only system calls, and no C++ exception passes through them: they need no unwind
-# tables, which would otherwise take room in every launcher.
+# These make only system calls (library_search.cpp only calls of library_loader.h), and no C++
+# exception passes through them: they need no unwind tables, which would otherwise take room in
+# every launcher.
 set_source_files_properties(
+    payload/payload_store_win32.cpp
     platform/child_process_win32.cpp
     platform/code_page_win32.cpp
+    platform/library_loader_win32.cpp
+    platform/library_search.cpp
     platform/message_box_win32.cpp
     platform/os_file_win32.cpp
     platform/pause_win32.cpp
@@ -141,25 +153,47 @@ if(NOT LAUNCHER_PRODUCT_NAME STREQUAL "" OR NOT LAUNCHER_PRODUCT_VERSION STREQUA
     check_face_settings()
 endif()
 check_language_name("${LAUNCHER_LANGUAGE_NAME}" "${LAUNCHER_CODE_PAGE}")
-# The same for a main program or icon of the publisher's that cannot give the launcher a face
-# (the demo program is built later, and is ours).
+# The same for a main program or icon of the publisher's that cannot give the launcher a face,
+# and for libraries its main program cannot load (the demo payload is built later, and is ours).
 if(NOT LAUNCHER_MAIN_PROGRAM STREQUAL "")
-    check_face_input(LAUNCHER_MAIN_PROGRAM "${LAUNCHER_MAIN_PROGRAM_RESOLVED}")
+    check_payload_files()
 endif()
 if(LAUNCHER_ICON_RESOLVED)
-    check_face_input(LAUNCHER_ICON "${LAUNCHER_ICON_RESOLVED}")
+    check_icon_input()
+endif()
+# A checked file that changes later is checked again: one newer than the build system runs the
+# configure step again before the build; one replaced by a file with other bytes and an older
+# time is checked by the build before it is built in (add_payload_resources).
+if(NOT LAUNCHER_MAIN_PROGRAM STREQUAL "")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LAUNCHER_MAIN_PROGRAM_RESOLVED}
+                 ${LAUNCHER_LIBEAY_RESOLVED} ${LAUNCHER_SSLEAY_RESOLVED} ${LAUNCHER_LANGUAGE_FILE_RESOLVED})
+endif()
+if(LAUNCHER_ICON_RESOLVED)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LAUNCHER_ICON_RESOLVED})
 endif()
 
 add_launcher(QuorvanePortable)
 set_target_properties(QuorvanePortable PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-# The Wine environment of every test but its prefix: each suite has a prefix of its own, so that
-# suites run side by side without seeing each other's processes or temporary files.
-set(WINE_TEST_ENVIRONMENT "WINEDLLOVERRIDES=mscoree,mshtml=" WINEDEBUG=-all)
-# One prefix is made by wineboot (seconds); every suite's is a copy of it (a fraction of a second,
-# mostly hard links, and a working prefix under Wine 8, since nothing in it names its own folder:
-# see tests/wine_prefix_init.sh).
-set(WINE_TEST_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+# The Wine environment of every test but its prefix, as tests/wine_env.sh sets it for the scripts:
+# each suite has a prefix of its own, so that suites run side by side without seeing each other's
+# processes or temporary files. One prefix is made by wineboot (seconds); every suite's is a copy
+# of it (a fraction of a second, mostly hard links, and a working prefix under Wine 8, since
+# nothing in it names its own folder: see tests/wine_prefix_init.sh).
+set(wine_env_file ${CMAKE_SOURCE_DIR}/tests/wine_env.sh)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${wine_env_file})
+file(STRINGS ${wine_env_file} wine_env_lines REGEX "^(export )?[A-Z_]+=")
+set(WINE_TEST_ENVIRONMENT)
+foreach(line IN LISTS wine_env_lines)
+    if(line MATCHES "^export ([A-Z_]+=.*)$")
+        list(APPEND WINE_TEST_ENVIRONMENT "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^WINE_PREFIX_NAME=(.+)$")
+        set(WINE_TEST_PREFIX ${CMAKE_BINARY_DIR}/${CMAKE_MATCH_1})
+    endif()
+endforeach()
+if(NOT WINE_TEST_ENVIRONMENT OR NOT WINE_TEST_PREFIX)
+    message(FATAL_ERROR "${wine_env_file}: no Wine environment or prefix name found")
+endif()
 add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/wine_prefix_init.sh)
 set_tests_properties(wine_prefix PROPERTIES
     ENVIRONMENT "WINEPREFIX=${WINE_TEST_PREFIX};${WINE_TEST_ENVIRONMENT}"
@@ -168,7 +202,7 @@ set_tests_properties(wine_prefix PROPERTIES
 # A prefix of its own for the suite `name` (labelled `label`): set up by the fixture `name`, and
 # named with the rest of the suite's Wine environment in `name`_WINE_ENVIRONMENT.
 function(add_wine_prefix name label)
-    set(prefix ${CMAKE_BINARY_DIR}/wineprefix-${name})
+    set(prefix ${WINE_TEST_PREFIX}-${name})
     add_test(NAME ${name}_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/wine_prefix_init.sh)
     set_tests_properties(${name}_prefix PROPERTIES
         ENVIRONMENT "WINEPREFIX=${prefix};WINE_PREFIX_TEMPLATE=${WINE_TEST_PREFIX};${WINE_TEST_ENVIRONMENT}"

@@ -1,6 +1,7 @@
 #include "clean_up.h"
 
 #include "file_system.h"
+#include "held_file_pause.h"
 #include "main_program_run.h"
 #include "pause.h"
 #include "work_folder.h"
@@ -23,7 +24,7 @@ void LeaveAndRemoveWorkFolder(const WorkFolder& work) {
 
 }  // namespace
 
-bool DeleteFileOnce(const char* name) {
+bool DeleteEvenIfReadOnly(const char* name) {
     if (DeleteNamedFile(name)) return true;
     // The main program may have made the file read-only, which no delete gets past; once that
     // is cleared nothing is left to wait for.
@@ -33,7 +34,7 @@ bool DeleteFileOnce(const char* name) {
 void DeleteExtractedFile(const char* name) {
     if (!FileIsPresent(name)) return;
     for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
-        if (DeleteFileOnce(name)) return;
+        if (DeleteEvenIfReadOnly(name)) return;
         // A process that the main program left behind may still be letting go of the file.
         Pause(kHeldFilePause);
     }

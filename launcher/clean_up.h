@@ -5,9 +5,9 @@
 #include "child_process.h"
 #include "work_folder.h"
 
-// One attempt to delete a file: a refused delete of a read-only file clears that attribute and
-// tries again at once.
-bool DeleteFileOnce(const char* name);
+// Deletes a file; when the delete is refused and the file is read-only, clears that attribute
+// and deletes it again at once. No pause: a held file is not waited for here.
+bool DeleteEvenIfReadOnly(const char* name);
 
 // Attempts to delete a file of the current directory up to three times, pausing 500 ms after
 // each failed attempt. A name that is not present costs no attempt.

@@ -16,7 +16,7 @@ const FileTime kMinimumAge = 60ULL * 10000000ULL;  // one minute in 100-ns ticks
 
 // The folder is held open, which refuses the directory search of the usual presence test.
 bool DeleteIfPresent(const CString& path) {
-    return !EntryExists(path) || DeleteFileOnce(path);
+    return !EntryExists(path) || DeleteEvenIfReadOnly(path);
 }
 
 class Sweep : public FolderVisitor {

@@ -22,9 +22,8 @@ WorkFolder RunInWorkFolder() {
     WorkFolder work = MakeWorkFolder();
     if (work.path.IsEmpty()) {
         // Without a folder of its own the run would write into, take libraries from, and start
-        // a program out of whatever directory happens to be current: it ends instead, and says
-        // so as it would when its first file could not be written.
-        AfxMessageBox(kPackagedFiles[0].message, 0, 0);
+        // a program out of whatever directory happens to be current: it ends instead, and says so.
+        AfxMessageBox(kNoWorkFolderMessage, 0, 0);
         return work;
     }
 

@@ -1,6 +1,7 @@
 #include "main_program_run.h"
 
 #include "executable_path.h"
+#include "held_file_pause.h"
 #include "packaged_files.h"
 #include "pause.h"
 

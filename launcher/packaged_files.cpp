@@ -10,6 +10,8 @@
 
 const char kMainProgramName[] = MAIN_PROGRAM_NAME;
 const char kStartFailedMessage[] = "Failed to start " MAIN_PROGRAM_NAME;
+// The same text as the first file's message, and kept once in the executable.
+const char* const kNoWorkFolderMessage = EXTRACT_FAILED SSLEAY_NAME;
 
 const PackagedFile kPackagedFiles[kPackagedFileCount] = {
     {IDR_SSLEAY, SSLEAY_NAME, EXTRACT_FAILED SSLEAY_NAME, true},

@@ -20,6 +20,10 @@ extern const char kMainProgramName[];
 // Shown when the main program cannot be started.
 extern const char kStartFailedMessage[];
 
+// Shown when the run has no work folder: the first file's own message, since the user can act
+// on it the same way (free or fix the temporary folder).
+extern const char* const kNoWorkFolderMessage;
+
 // The file's name in the work folder: its own, or `languageName` for the language file.
 inline CString NameOf(const PackagedFile& file, const CString& languageName) {
     return file.name ? CString(file.name) : languageName;

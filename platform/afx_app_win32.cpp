@@ -3,19 +3,9 @@
 #include <mbctype.h>
 #include <windows.h>
 
-namespace {
+#include "library_search.h"
 
-// Restricts the libraries that this process loads by name to the system folder. A launcher
-// often lies in a downloads folder beside files nobody checked; none of them may be loaded
-// into it. Child processes keep the default search. Older systems lack the call.
-void RestrictLibrarySearch() {
-    using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-    FARPROC found = ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories");
-    if (!found) return;
-    auto setDefaultDllDirectories =
-        reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void (*)()>(found));
-    setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
+namespace {
 
 // Runs before any application object exists: first the library search is restricted; then,
 // since every text of the run is in the ANSI code page and searches in it must treat

@@ -4,10 +4,12 @@
 
 #include "os_file.h"
 
-namespace {
+// The root ("X:\") of the volume that last answered; empty before any did. Kept for the
+// process, and declared in no header: only the host tests, whose cases share one process,
+// empty it, once before each case (tests/host/launcher_fixture.h).
+char g_answeredVolume[4] = "";
 
-// The root ("X:\") of the volume that last answered; empty before any did.
-char g_answered[4] = "";
+namespace {
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -18,9 +20,10 @@ char Lower(char c) {
 // the volume that answered last is taken to answer for the rest of the process. One that did
 // not is asked again each time, since it may have come back.
 bool VolumeAnswers(const char* root) {
-    if (Lower(root[0]) == Lower(g_answered[0]) && root[1] == g_answered[1] && root[2] == g_answered[2]) return true;
+    const char* answered = g_answeredVolume;
+    if (Lower(root[0]) == Lower(answered[0]) && root[1] == answered[1] && root[2] == answered[2]) return true;
     if (!QueryVolume(root)) return false;
-    memcpy(g_answered, root, sizeof g_answered);
+    memcpy(g_answeredVolume, root, sizeof g_answeredVolume);
     return true;
 }
 
@@ -38,10 +41,6 @@ bool FullPathWithinLimits(const char* name) {
 }
 
 }  // namespace
-
-void CFile::ForgetVolumeAnswers() {
-    g_answered[0] = '\0';
-}
 
 bool CFile::GetStatus(const char* name, CFileStatus& /*status*/) {
     return FullPathWithinLimits(name) && SearchFinds(name);

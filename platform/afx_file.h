@@ -21,9 +21,6 @@ public:
     // information, or a search that finds nothing, all count as absent.
     static bool GetStatus(const char* name, CFileStatus& status);
 
-    // Asks every volume anew from now on: which volumes answer is kept for the process.
-    static void ForgetVolumeAnswers();
-
     // Opens `name` within the same limits as GetStatus. With modeCreate | modeWrite the file is
     // created, or emptied when it exists, for writing with no sharing.
     bool Open(const char* name, unsigned flags);

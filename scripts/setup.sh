@@ -8,13 +8,13 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
 packages=(
     cmake make g++ python3 googletest libgtest-dev   # host build and unit tests
+    git                                              # the build checks copy the checkout's files
     mingw-w64                                        # the i686 Windows cross toolchain
     wine wine32:i386                                 # 32-bit Windows programs under Wine
     xvfb xdotool x11-utils imagemagick               # message boxes: display, keys, state, shots
     icoutils                                         # resource listings (wrestool)
     osslsigncode openssl                             # Authenticode signing, throwaway keys
     locales                                          # a double-byte locale for Wine's code page
-    git                                              # the build tests list the checkout's files
 )
 
 added_architecture=0

@@ -4,13 +4,18 @@
 # fraction of a second where wineboot takes seconds, and gives the same prefix).
 set -euo pipefail
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix to set up}"
-: "${WINEDLLOVERRIDES:?WINEDLLOVERRIDES must keep Wine from offering its Mono and Gecko installers}"
-export WINEDEBUG=-all
+. "$(dirname "$0")/wine_env.sh"
 stamp="$WINEPREFIX/.launcher-tests-configured"
+# The stamp holds the settings below; a prefix made with others is made again.
+settings="X11 Driver: Decorated=N Managed=N"
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" != "$settings" ]; then
+    wineserver -k 2>/dev/null || true
+    find "$WINEPREFIX" -mindepth 1 -delete
+fi
 if [ ! -f "$stamp" ]; then
     mkdir -p "$WINEPREFIX"
     if [ -n "${WINE_PREFIX_TEMPLATE:-}" ]; then
-        if [ ! -f "$WINE_PREFIX_TEMPLATE/.launcher-tests-configured" ]; then
+        if [ "$(cat "$WINE_PREFIX_TEMPLATE/.launcher-tests-configured" 2>/dev/null)" != "$settings" ]; then
             echo "no Wine prefix made ready at $WINE_PREFIX_TEMPLATE" >&2
             exit 1
         fi
@@ -30,15 +35,19 @@ if [ ! -f "$stamp" ]; then
             -o -iname '*.drv' -o -iname '*.sys' -o -iname '*.ocx' -o -iname '*.acm' -o -iname '*.cpl' \
             -o -iname '*.msstyles' -o -iname '*.tlb' -o -iname '*.ax' -o -iname '*.ttf' \) \
             -exec cp -a --remove-destination {} "$WINEPREFIX/{}" \;
-        touch "$stamp"
+        echo "$settings" >"$stamp"
     else
         wineboot --init >/dev/null 2>&1
-        # With no window manager under Xvfb, Wine draws captions itself only when told to, and a
-        # message box must show its caption (and take key presses) as on a desktop.
+        # No window manager runs under Xvfb. Wine draws captions itself only when told to, and a
+        # message box must show its caption as on a desktop. Left to a window manager, Wine 8
+        # waits 2 s for one to take each closed window away (every run that ends in a box took
+        # that long), and gives a new window no keyboard focus; placing its windows itself, it
+        # gives an active box the focus and takes a closed one away at once.
         wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+        wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
         # Let the set-up's processes finish before the first test starts.
         wineserver -w
-        touch "$stamp"
+        echo "$settings" >"$stamp"
     fi
 fi
 echo "Wine prefix ready: $WINEPREFIX"

@@ -54,7 +54,7 @@ set-up)
         mv "$bin/$command.new" "$bin/$command"
     done
     # That user runs the set-up from a copy here, in a folder of its own: it may not reach the clone.
-    cp "$(dirname "$0")/wine_prefix_init.sh" "$bin/"
+    cp "$(dirname "$0")/wine_prefix_init.sh" "$(dirname "$0")/wine_env.sh" "$bin/"
     template=()
     if [ -n "${UNPRIVILEGED_TEMPLATE:-}" ]; then
         template=(WINE_PREFIX_TEMPLATE="$UNPRIVILEGED_TEMPLATE/wineprefix")

@@ -5,14 +5,18 @@ The launcher shows its users the packaged program's icon and version strings, so
 like that program in Explorer and in the file properties. This reads them straight from the
 main program file (no Windows needed at build time) and writes:
 
-- `--icon-output`: an .ico file with every image of the program's first icon group (the
+- `--icon-output`: an .ico file with the images of the program's first icon group (the
   first in the resource directory's order: named groups before numbered ones, and of a group
-  its first language), else the drawn fallback icon;
+  its first language), each image once and at most MAX_ICON_IMAGES, else the drawn fallback
+  icon;
 - `--version-output`: the binary version resource (VS_VERSIONINFO) of the launcher.
 
 `check FILE` only reads the file, and says on stderr why a file cannot be read (on stdout,
 what the face takes instead of a part that cannot serve); `check --icon FILE` does the same for
 an .ico file, and `check-settings` for the product name and version that the publisher sets.
+`check-payload` checks the main program as `check` does, then the machine types of it and the
+libraries and the names the libraries' export directories give them (errors on stderr,
+warnings on stdout, each a whole message).
 Every input gives a result and an exit status, never a traceback.
 """
 import argparse
@@ -38,6 +42,9 @@ CERTIFICATE_TABLE_SLOT = 4
 # Far more resources than any program carries. Each directory is read once, so together with
 # this the walk ends soon on any file, however its directories point at each other.
 MAX_RESOURCE_ENTRIES = 1 << 16
+# Far more images than any icon has (real ones hold fewer than 30: sizes from 16 to 256 pixels
+# in a few colour depths), and few enough that the launcher's icon stays small.
+MAX_ICON_IMAGES = 64
 
 # Every length in a version resource is a 16-bit count of bytes, the whole resource's too. Each
 # of its seven strings may take this many UTF-16 units, so that all of them at once still fit.
@@ -56,6 +63,7 @@ class Resource(NamedTuple):
     name: Union[int, str]
     language: int
     data: bytes
+    offset: int = -1  # of its data in the file (-1: not known); entries may share their data
 
 
 class Version(NamedTuple):
@@ -106,6 +114,52 @@ def pe_sections(data):
                           % (section.name, section.raw_pointer + section.raw_size, len(data)))
         sections.append(section)
     return sections
+
+
+MACHINE_I386 = 0x14C
+MACHINES = {MACHINE_I386: "i386 (32-bit x86)", 0x8664: "AMD64 (64-bit x86)", 0xAA64: "ARM64",
+            0x1C4: "ARM (32-bit)", 0x200: "IA-64"}
+EXPORT_TABLE_SLOT = 0
+
+
+def machine_name(machine):
+    return MACHINES.get(machine, "machine type 0x%04X" % machine)
+
+
+def pe_machine(data):
+    """The machine type in a PE file's file header."""
+    pe, _, _, _ = pe_headers(data)
+    return _unpack("<H", data, pe + 4, "file header")[0]
+
+
+def export_name(data):
+    """The name a PE file's export directory gives it, or None when it has no export directory
+    or its name cannot be read."""
+    try:
+        _, optional, _, _ = pe_headers(data)
+        (magic,) = _unpack("<H", data, optional, "optional header")
+        if magic not in (0x10B, 0x20B):
+            return None
+        directories = optional + (96 if magic == 0x10B else 112)
+        (count,) = _unpack("<I", data, directories - 4, "optional header")
+        if count <= EXPORT_TABLE_SLOT:
+            return None
+        rva, size = _unpack("<II", data, directories + 8 * EXPORT_TABLE_SLOT, "optional header")
+        if rva == 0 or size == 0:
+            return None
+        sections = pe_sections(data)
+
+        def file_offset(address):
+            for s in sections:
+                if s.virtual_address <= address < s.virtual_address + s.raw_size:
+                    return s.raw_pointer + address - s.virtual_address
+            raise PEError("outside every section")
+        (name_rva,) = _unpack("<I", data, file_offset(rva) + 12, "export directory")
+        start = file_offset(name_rva)
+        end = bytes(data[start:start + 256]).find(b"\0")
+        return bytes(data[start:start + end]).decode("latin-1") if end > 0 else None
+    except PEError:
+        return None
 
 
 def read_resources(data):
@@ -176,15 +230,21 @@ def read_resources(data):
                     raise PEError("damaged: a resource directory nested too deep")
                 data_rva, data_size = _unpack("<II", data, base + entry, "resource directory")
                 start = file_offset(data_rva, data_size)
-                found.append(Resource(type_, name, language, view[start:start + data_size]))
+                found.append(Resource(type_, name, language, view[start:start + data_size], start))
     return found
 
 
 def first_icon_group(resources):
-    """The images of the first icon group as an .ico file, or None when there is none."""
+    """The images of the first icon group as an .ico file, or None when there is none, and a
+    note when the group had to be cut (or None).
+
+    Each image's bytes go in once, however many of the group's entries name it or however many
+    icon resources share them, and at most MAX_ICON_IMAGES images: a group of thousands of
+    entries that all point at one image would otherwise give a launcher of that many copies.
+    """
     groups = [r for r in resources if r.type == RT_GROUP_ICON]
     if not groups:
-        return None
+        return None, None
     group = groups[0]
     icons = {}
     for r in resources:
@@ -192,32 +252,54 @@ def first_icon_group(resources):
         if r.type == RT_ICON and isinstance(r.name, int) and len(r.data):
             # The group's own language first, else the first one found.
             if r.name not in icons or r.language == group.language:
-                icons[r.name] = r.data
+                icons[r.name] = r
     data = bytes(group.data)
     if len(data) < 6:
         raise PEError("damaged: a short icon group")
     (count,) = struct.unpack_from("<H", data, 4)
-    images = []
-    named = set()
+    if 6 + 14 * count > len(data):
+        raise PEError("damaged: a short icon group")
+    candidates = []
     for i in range(count):
-        if 6 + 14 * (i + 1) > len(data):
-            raise PEError("damaged: a short icon group")
-        entry = data[6 + 14 * i:6 + 14 * i + 12]
         (image_id,) = struct.unpack_from("<H", data, 6 + 14 * i + 12)
-        # Each image once: the icon made of the group is then never larger than the file.
-        if image_id in named:
-            raise PEError("damaged: an icon group names image %d twice" % image_id)
-        named.add(image_id)
-        if image_id in icons:
-            images.append((entry[:8], icons[image_id]))
+        icon = icons.get(image_id)
+        if icon is not None:
+            candidates.append((data[6 + 14 * i:6 + 14 * i + 8], icon.offset, icon.data))
+    return bounded_icon(candidates, "its first icon group")
+
+
+def bounded_icon(candidates, what):
+    """An .ico file of (entry head, data offset, data view) images, each image's bytes once and
+    at most MAX_ICON_IMAGES of them, or None when there is none; and a note when images were
+    left out beyond the bound (or None)."""
+    images = []
+    # Known images by where their data lie (cheap), then by their bytes.
+    spans, contents = set(), set()
+    more = False
+    for head, offset, view in candidates:
+        if offset >= 0 and (offset, len(view)) in spans:
+            continue
+        spans.add((offset, len(view)))
+        image = bytes(view)
+        if image in contents:
+            continue
+        if len(images) == MAX_ICON_IMAGES:
+            more = True
+            break
+        contents.add(image)
+        images.append((head, image))
     if not images:
-        return None
+        return None, None
+    note = None
+    if more:
+        note = ("%s holds more than %d different images, more than any icon needs: the launcher's icon "
+                "takes its first %d" % (what, MAX_ICON_IMAGES, MAX_ICON_IMAGES))
     heads = [struct.pack("<HHH", 0, 1, len(images))]
     offset = 6 + 16 * len(images)
     for head, image in images:
         heads.append(head + struct.pack("<II", len(image), offset))
         offset += len(image)
-    return b"".join(heads) + b"".join(image for _, image in images)
+    return b"".join(heads) + b"".join(image for _, image in images), note
 
 
 def _nodes(data, start, end):
@@ -365,8 +447,11 @@ def too_long_string(version):
 
 def setting_problem(name, value):
     """Why a product name or version setting cannot be shown, or None."""
-    if re.search(r"[\x00-\x1f\x7f]", value):
-        return "holds a control character (a line break, a tab, ...), which a version string cannot show"
+    # C0 and C1 controls (U+0085 is a line break too) and the line and paragraph separators.
+    found = re.search("[\x00-\x1f\x7f-\x9f\u2028\u2029]", value)
+    if found:
+        return ("holds a control character (U+%04X; a line break, a tab, ...), which a version string cannot show"
+                % ord(found.group()))
     limit = MAX_VERSION_STRING - (len(DESCRIPTION_SUFFIX) if name == "LAUNCHER_PRODUCT_NAME" else 0)
     if utf16_units(value) > limit:
         return ("takes %d UTF-16 units, more than the %d that fit in the version resource"
@@ -374,31 +459,34 @@ def setting_problem(name, value):
     return None
 
 
+def map_file(path):
+    """The file at `path` mapped for reading (a payload file may be large), or b"" when empty."""
+    with open(path, "rb") as f:
+        size = os.fstat(f.fileno()).st_size
+        return mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) if size else b""
+
+
 def read_main_program(path):
     """The resources of the file at `path`, read from a mapping of it: a main program may be
     large, and only its headers and resources are read."""
-    with open(path, "rb") as f:
-        size = os.fstat(f.fileno()).st_size
-        data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) if size else b""
-    return read_resources(data)
+    return read_resources(map_file(path))
 
 
 def make_face(args):
     try:
         resources = read_main_program(args.main_program)
-        icon = first_icon_group(resources)
+        icon, _ = first_icon_group(resources)
     except PEError:
         # Only a launcher variant of the tests or the benchmark gets here (their "main
         # programs" are not programs); the configured one was checked at configure time.
         resources, icon = [], None
     if args.icon:
-        shutil.copyfile(args.icon, args.icon_output)
+        icon, _ = read_icon(args.icon)
+    if icon is None:
+        shutil.copyfile(args.fallback_icon, args.icon_output)
     else:
-        if icon is None:
-            shutil.copyfile(args.fallback_icon, args.icon_output)
-        else:
-            with open(args.icon_output, "wb") as f:
-                f.write(icon)
+        with open(args.icon_output, "wb") as f:
+            f.write(icon)
     strings, file_numbers, product_numbers, table = face_strings(
         read_version(resources), args.launcher_name, args.project_version,
         args.product_name or None, args.product_version or None)
@@ -410,17 +498,60 @@ def check(path):
     """Reads what the face is made of; raises PEError for a file that cannot serve. Gives a
     note on what the face takes instead of a part of the file, or None."""
     resources = read_main_program(path)
-    first_icon_group(resources)
+    _, icon_note = first_icon_group(resources)
+    notes = [icon_note] if icon_note else []
     version = read_version(resources)
     long_string = version and too_long_string(version)
     if long_string:
-        return ("its %s takes %d UTF-16 units, more than the %d that fit in the launcher's version resource: "
-                "the launcher shows its own version strings" % long_string)
-    return None
+        notes.append("its %s takes %d UTF-16 units, more than the %d that fit in the launcher's version resource: "
+                     "the launcher shows its own version strings" % long_string)
+    return "; ".join(notes) or None
 
 
-def check_icon(path):
-    """Raises PEError for a file that the resource compiler cannot take as the icon."""
+# The two libraries by the name each is written under, with the variable that gives it.
+LIBRARIES = (("LAUNCHER_LIBEAY", "libeay32.dll"), ("LAUNCHER_SSLEAY", "ssleay32.dll"))
+
+
+def check_payload(main_program, libraries):
+    """The main program's check (as `check` does), then what it and the two libraries (a path
+    for each variable of LIBRARIES) are built for, as notes (the configure step's warnings) and
+    problems (its errors), each a full message. A library that is no PE file is data to the
+    launcher and is taken as it is; one that is must suit the main program, and must not be the
+    other library."""
+    try:
+        note = check(main_program)
+    except (PEError, OSError) as error:
+        return [], ["LAUNCHER_MAIN_PROGRAM: %s: %s" % (main_program, error)]
+    notes = ["LAUNCHER_MAIN_PROGRAM: %s: %s" % (main_program, note)] if note else []
+    problems = []
+    main_machine = pe_machine(map_file(main_program))
+    if main_machine != MACHINE_I386:
+        where = "on 64-bit Windows on Arm" if main_machine == 0xAA64 else "on 64-bit Windows"
+        notes.append("LAUNCHER_MAIN_PROGRAM: %s: a program for %s, not for %s as the launcher is: the launcher "
+                     "can start it only %s" % (main_program, machine_name(main_machine),
+                                               machine_name(MACHINE_I386), where))
+    for (variable, name), path in zip(LIBRARIES, libraries):
+        data = map_file(path)
+        try:
+            machine = pe_machine(data)
+        except PEError:
+            continue
+        if machine != main_machine:
+            problems.append("%s: %s: a library for %s, but LAUNCHER_MAIN_PROGRAM is a program for %s: the main "
+                            "program cannot load it" % (variable, path, machine_name(machine),
+                                                        machine_name(main_machine)))
+        own = export_name(data)
+        for other_variable, other_name in LIBRARIES:
+            if other_variable != variable and own is not None and own.lower() == other_name:
+                problems.append("%s: %s: its export directory names it %s, the library of %s: %s and %s look "
+                                "swapped" % (variable, path, own, other_variable, variable, other_variable))
+    return notes, problems
+
+
+def read_icon(path):
+    """The icon file at `path` as the launcher's icon takes it (each image once, at most
+    MAX_ICON_IMAGES), and a note when images were left out (or None); raises PEError for a file
+    that the resource compiler cannot take as an icon."""
     with open(path, "rb") as f:
         data = f.read()
     if len(data) < 6 or struct.unpack_from("<HH", data) != (0, 1):
@@ -430,6 +561,8 @@ def check_icon(path):
         raise PEError("not an .ico file: it holds no image")
     if 6 + 16 * count > len(data):
         raise PEError("truncated: the file ends inside its list of %d images" % count)
+    view = memoryview(data)
+    candidates = []
     for i in range(count):
         size, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
         if size == 0:
@@ -437,7 +570,14 @@ def check_icon(path):
         if offset + size > len(data):
             raise PEError("truncated: image %d of %d ends past the end of the file (offset %d, size %d, "
                           "the file has %d bytes)" % (i + 1, count, offset, size, len(data)))
-    return None
+        candidates.append((data[6 + 16 * i:6 + 16 * i + 8], offset, view[offset:offset + size]))
+    return bounded_icon(candidates, "the icon")
+
+
+def check_icon(path):
+    """Raises PEError for a file that cannot serve as the icon; gives a note when images are
+    left out, or None."""
+    return read_icon(path)[1]
 
 
 def from_hex(text, what):
@@ -473,6 +613,10 @@ def main():
     checked = sub.add_parser("check")
     checked.add_argument("file")
     checked.add_argument("--icon", action="store_true", help="the file is an .ico file")
+    payload = sub.add_parser("check-payload")
+    payload.add_argument("--main-program", required=True)
+    payload.add_argument("--libeay", required=True)
+    payload.add_argument("--ssleay", required=True)
     settings = sub.add_parser("check-settings")
     settings.add_argument("--product-name-hex", default="")
     settings.add_argument("--product-version-hex", default="")
@@ -484,6 +628,12 @@ def main():
             note = make_face(args)
         elif args.command == "check-settings":
             note = check_settings(args)
+        elif args.command == "check-payload":
+            notes, problems = check_payload(args.main_program, (args.libeay, args.ssleay))
+            if problems:
+                print("\n".join(problems), file=sys.stderr)
+                return 1
+            note = "\n".join(notes)
         else:
             note = (check_icon if args.icon else check)(args.file)
     except (PEError, OSError, struct.error, ValueError) as error:

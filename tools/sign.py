@@ -18,6 +18,7 @@ import binascii
 import datetime
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -148,6 +149,9 @@ def main():
                      % (args.file, PASSWORD_VARIABLE, args.key))
         sys.stderr.write(output)
         sys.exit("%s: signing failed" % args.file)
+    # osslsigncode makes its output with the default mode: the launcher keeps its own (its
+    # execute bit above all, so that it still runs from a shell).
+    shutil.copymode(args.file, signed)
     os.replace(signed, args.file)
     return 0
 

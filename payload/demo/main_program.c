@@ -11,7 +11,8 @@
    if given), SPAWN_MS with MARKER
    (start a helper that outlives the probe, then writes the marker), SPAWN_HERE=1 (that helper
    keeps the work folder as its current directory), HELPER=<program> (the helper's file),
-   CHDIR=<folder> (leave the work folder for that one once done with it), WAIT_FOR=<file> (stay
+   HELPER_WAIT_FOR=<file> (the helper of HOLD or SPAWN stays, after its time, until that file
+   exists), CHDIR=<folder> (leave the work folder for that one once done with it), WAIT_FOR=<file> (stay
    until that file exists: a test releases the probe the moment it has looked, with no fixed
    wait), STAY_MS, EXIT. */
 #include <windows.h>
@@ -278,14 +279,33 @@ static void write_report(const char *path, const char *data, size_t length)
     write_file(path, data, length);
 }
 
-/* Helper mode: sleep, then write the marker file if one was named. */
+/* Returns once `path` exists, or after ten minutes: a test that never releases the probe
+   fails by its own time-out, not by a probe that never ends. */
+static void wait_for_file(const char *path)
+{
+    DWORD waited;
+    for (waited = 0; waited < 600000; waited += 20) {
+        if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+            return;
+        Sleep(20);
+    }
+}
+
+/* Helper mode: sleep, then stay until the release file exists if one was named, then write
+   the marker file if one was named. */
 static int run_helper(int argc, char **argv)
 {
     static const char done[] = "done\r\n";
+    char *release;
     DWORD ms;
     if (!parse_number(argv[2], &ms))
         return 1;
     Sleep(ms);
+    /* Inherited from the probe. */
+    release = environment_value("QUORVANE_PROBE_HELPER_WAIT_FOR");
+    if (release != NULL && release[0] != '\0')
+        wait_for_file(release);
+    free(release);
     if (argc >= 4 && argv[3][0] != '\0')
         write_file(argv[3], done, sizeof done - 1);
     return 0;
@@ -373,18 +393,6 @@ static void hold_file(const char *name, DWORD ms, const char *marker)
         return;
     start_helper(ms, marker, TRUE, FALSE);
     CloseHandle(file);
-}
-
-/* Returns once `path` exists, or after ten minutes: a test that never releases the probe
-   fails by its own time-out, not by a probe that never ends. */
-static void wait_for_file(const char *path)
-{
-    DWORD waited;
-    for (waited = 0; waited < 600000; waited += 20) {
-        if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
-            return;
-        Sleep(20);
-    }
 }
 
 static void leave_litter(void)

@@ -23,25 +23,44 @@ def build_launcher(test, folder, *options, env=None):
     copy_sources(source)
     done = configure(source, build, *options)
     test.assertEqual(done.returncode, 0, done.stderr)
-    done = subprocess.run(["cmake", "--build", str(build), "--target", "QuorvanePortable",
+    build_again(test, build, env=env)
+    return build / "QuorvanePortable.exe"
+
+
+def run_build(build, env=None):
+    """Builds the launcher in the configured folder `build`, successful or not."""
+    return subprocess.run(["cmake", "--build", str(build), "--target", "QuorvanePortable",
                            "-j", str(os.cpu_count() or 2)], capture_output=True, text=True, timeout=900,
                           env=env)
+
+
+def build_again(test, build, env=None):
+    """Builds the launcher in the configured folder `build`; the build's output."""
+    done = run_build(build, env=env)
     test.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-    return build / "QuorvanePortable.exe"
+    return done.stdout
 
 
 def resource_section_offset(exe):
     return next(s.raw_pointer for s in pe_resources.pe_sections(Path(exe).read_bytes()) if s.name == ".rsrc")
 
 
-def copy_sources(target):
-    """The checkout's files (or, outside a checkout, the tree without its build folders)."""
-    listed = subprocess.run(["git", "-C", str(SOURCE_DIR), "ls-files", "-z", "--cached", "--others",
-                             "--exclude-standard"], capture_output=True)
-    if listed.returncode == 0 and listed.stdout:
+def copy_sources(target, source=SOURCE_DIR):
+    """The checkout's files; outside a checkout (a source archive), or without git, the tree
+    without its top-level build folder (a folder named build further down is a source)."""
+    try:
+        listed = subprocess.run(["git", "-C", str(source), "ls-files", "-z", "--cached", "--others",
+                                 "--exclude-standard"], capture_output=True)
+    except FileNotFoundError:
+        listed = None
+    if listed and listed.returncode == 0 and listed.stdout:
         for name in listed.stdout.decode().split("\0"):
-            if name and (SOURCE_DIR / name).is_file():
+            if name and (source / name).is_file():
                 (target / name).parent.mkdir(parents=True, exist_ok=True)
-                shutil.copy2(SOURCE_DIR / name, target / name)
-    else:
-        shutil.copytree(SOURCE_DIR, target, dirs_exist_ok=True, ignore=shutil.ignore_patterns("build", ".git"))
+                shutil.copy2(source / name, target / name)
+        return
+
+    def left_out(folder, names):
+        top = Path(folder) == Path(source)
+        return [name for name in names if name == ".git" or (top and name == "build")]
+    shutil.copytree(source, target, dirs_exist_ok=True, ignore=left_out)

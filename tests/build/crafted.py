@@ -72,10 +72,15 @@ def resource_tree(tree):
             else:
                 out += struct.pack("<II", key, position + 16 * len(data_entries))
                 data_entries.append(value)
+    # Equal data are stored once, every entry that holds them pointing there, as a linker may.
     data_start = position + 16 * len(data_entries)
+    stored, size = {}, 0
     for data in data_entries:
-        out += struct.pack("<IIII", SECTION_ADDRESS + data_start + len(b"".join(blobs)), len(data), 0, 0)
-        blobs.append(data + bytes(-len(data) % 4))
+        if data not in stored:
+            stored[data] = size
+            blobs.append(data + bytes(-len(data) % 4))
+            size += len(blobs[-1])
+        out += struct.pack("<IIII", SECTION_ADDRESS + data_start + stored[data], len(data), 0, 0)
     return bytes(out) + b"".join(blobs)
 
 

@@ -1,7 +1,9 @@
 """The build's inputs: those that stop the configure step, named plainly, and the language name
 entry. (Builds in different folders that give the same bytes: test_reproducible_build.py;
 signed builds: test_signed_build.py.)"""
+import atexit
 import concurrent.futures
+import functools
 import os
 import shutil
 import subprocess
@@ -22,6 +24,25 @@ def payload(main_program=None, libeay=None, ssleay=None, language_file=None, nam
     files = {"LAUNCHER_MAIN_PROGRAM": main_program or DEMO_MAIN_PROGRAM, "LAUNCHER_LIBEAY": libeay or DEMO_LIBEAY,
              "LAUNCHER_SSLEAY": ssleay or DEMO_SSLEAY, "LAUNCHER_LANGUAGE_FILE": language_file or DEMO_LANGUAGE_FILE}
     return ["-D%s=%s" % item for item in files.items()] + ["-DLAUNCHER_LANGUAGE_NAME=" + name]
+
+
+COMPILERS = {"i386": "i686-w64-mingw32-gcc", "amd64": "x86_64-w64-mingw32-gcc"}
+FIXTURE_DIR = Path(tempfile.mkdtemp(prefix="build-fixtures-"))
+atexit.register(shutil.rmtree, FIXTURE_DIR, True)
+
+
+@functools.lru_cache(maxsize=None)
+def compiled(machine, name):
+    """The bytes of a two-line program (name.exe) or library (a DLL that exports one function and
+    whose export directory gives it `name`) built by mingw's compiler for `machine`."""
+    folder = FIXTURE_DIR / machine
+    folder.mkdir(exist_ok=True)
+    source, output = folder / "marker.c", folder / name
+    source.write_text("__declspec(dllexport) int marker(void);\nint marker(void) { return 1; }\n")
+    kind = [] if name.endswith(".exe") else ["-shared"]
+    subprocess.run([COMPILERS[machine], *kind, "-nostdlib", "-s", "-Wl,-e,0", str(source), "-o", str(output)],
+                   check=True, capture_output=True)
+    return output.read_bytes()
 
 
 def named(name, code_page="1252"):
@@ -51,6 +72,7 @@ MAX_PAYLOAD = 2000000000
 LONGEST_NAME = 219
 LONG_VERSION = "9" * 4301
 ICON_IMAGE = b"\x89PNG image" * 4
+AMD64_PAYLOAD = ("{dir}/tool.exe", "{dir}/libeay32.dll", "{dir}/ssleay32.dll")
 
 
 def input_rows():
@@ -58,6 +80,11 @@ def input_rows():
     others = sum(Path(f).stat().st_size for f in (DEMO_LIBEAY, DEMO_SSLEAY, DEMO_LANGUAGE_FILE))
     text = b"This file is no program.\n"
     good_icon = crafted.ico((16, ICON_IMAGE), (32, ICON_IMAGE))
+    amd64 = {"tool.exe": compiled("amd64", "tool.exe"), "libeay32.dll": compiled("amd64", "libeay32.dll"),
+             "ssleay32.dll": compiled("amd64", "ssleay32.dll")}
+    # One image of 4 KiB, and as many different ones as an icon may hold, and one more.
+    image = b"\x28" + bytes(4095)
+    images = [b"%d" % i + bytes(60) for i in range(pe_resources.MAX_ICON_IMAGES + 1)]
     main = "-DLAUNCHER_MAIN_PROGRAM={dir}/"
     return [
         # The main program.
@@ -80,11 +107,27 @@ def input_rows():
          "LAUNCHER_MAIN_PROGRAM: no such file: /no/such/Quorvane.exe"),
         ("main program in a folder with a semicolon", {SEMICOLON_DIR + "/Quorvane.exe": demo},
          payload("{dir}/" + SEMICOLON_DIR + "/Quorvane.exe"),
-         "LAUNCHER_MAIN_PROGRAM: the path must not contain a semicolon"),
+         "LAUNCHER_MAIN_PROGRAM: the path must not contain a semicolon, which CMake takes for a list separator; "
+         "rename the file or its folder: {dir}/" + SEMICOLON_DIR + "/Quorvane.exe"),
+        # As given: a relative path is not made absolute part by part.
+        ("library given by a relative path with a semicolon", {}, payload(libeay="semi;colon/libeay32.dll"),
+         "LAUNCHER_LIBEAY: the path must not contain a semicolon, which CMake takes for a list separator; "
+         "rename the file or its folder: semi;colon/libeay32.dll"),
         ("payload one byte over the limit", {"big.exe": MAX_PAYLOAD - others + 1}, payload("{dir}/big.exe"),
          "LAUNCHER_MAIN_PROGRAM: {dir}/big.exe: the payload takes %d bytes (LAUNCHER_MAIN_PROGRAM %d, "
          % (MAX_PAYLOAD + 1, MAX_PAYLOAD - others + 1)),
         ("payload at the limit", {"big.exe": (demo, MAX_PAYLOAD - others)}, payload("{dir}/big.exe"), None),
+        ("main program whose icon group of 8000 images all hold the same 4 KiB", {"icons.exe": crafted.pe(
+            crafted.resource_tree({crafted.RT_GROUP_ICON: {1: {1033: crafted.icon_group(
+                *[(32, i) for i in range(1, 8001)])}}, crafted.RT_ICON: {i: {1033: image} for i in range(1, 8001)}}))},
+         payload("{dir}/icons.exe"), None),
+        ("main program whose icon group holds more different images than an icon may", {"icons.exe": crafted.pe(
+            crafted.resource_tree({crafted.RT_GROUP_ICON: {1: {1033: crafted.icon_group(
+                *[(32, i + 1) for i in range(len(images))])}},
+                crafted.RT_ICON: {i + 1: {1033: data} for i, data in enumerate(images)}}))},
+         payload("{dir}/icons.exe"),
+         Note("LAUNCHER_MAIN_PROGRAM: {dir}/icons.exe: its first icon group holds more than 64 different images, "
+              "more than any icon needs: the launcher's icon takes its first 64")),
         ("main program whose version strings do not fit",
          {"long.exe": version_strings(ProductName="P", CompanyName="c" * 30000)}, payload("{dir}/long.exe"),
          Note("LAUNCHER_MAIN_PROGRAM: {dir}/long.exe: its CompanyName takes 30000 UTF-16 units, more than the "
@@ -100,6 +143,27 @@ def input_rows():
         ("language name left empty", {}, payload(name=""), "LAUNCHER_LANGUAGE_NAME: not given"),
         ("no libraries: empty files", {"none.dll": b""}, payload(libeay="{dir}/none.dll", ssleay="{dir}/none.dll"),
          None),
+        ("libraries that are no PE files", {"data.dll": text}, payload(libeay="{dir}/data.dll", ssleay="{dir}/data.dll"),
+         None),
+        # The machine types, and the libraries by the names their export directories give them.
+        ("64-bit main program with 64-bit libraries", amd64, payload(*AMD64_PAYLOAD),
+         Note("LAUNCHER_MAIN_PROGRAM: {dir}/tool.exe: a program for AMD64 (64-bit x86), not for i386 (32-bit x86) "
+              "as the launcher is: the launcher can start it only on 64-bit Windows")),
+        ("32-bit library with a 64-bit main program", amd64, payload(*AMD64_PAYLOAD[:2], DEMO_SSLEAY),
+         "LAUNCHER_SSLEAY: %s: a library for i386 (32-bit x86), but LAUNCHER_MAIN_PROGRAM is a program for "
+         "AMD64 (64-bit x86): the main program cannot load it" % DEMO_SSLEAY),
+        ("64-bit library with a 32-bit main program", amd64, payload(libeay="{dir}/libeay32.dll"),
+         "LAUNCHER_LIBEAY: {dir}/libeay32.dll: a library for AMD64 (64-bit x86), but LAUNCHER_MAIN_PROGRAM is a "
+         "program for i386 (32-bit x86): the main program cannot load it"),
+        ("the two libraries swapped", {}, payload(libeay=DEMO_SSLEAY, ssleay=DEMO_LIBEAY),
+         "LAUNCHER_LIBEAY: %s: its export directory names it ssleay32.dll, the library of LAUNCHER_SSLEAY: "
+         "LAUNCHER_LIBEAY and LAUNCHER_SSLEAY look swapped" % DEMO_SSLEAY),
+        ("a library named as the other in capitals", {"x.dll": compiled("i386", "LIBEAY32.DLL")},
+         payload(ssleay="{dir}/x.dll"), "LAUNCHER_SSLEAY: {dir}/x.dll: its export directory names it LIBEAY32.DLL, "
+                                        "the library of LAUNCHER_LIBEAY"),
+        ("a library named otherwise", {"x.dll": compiled("i386", "libcrypto-1_1.dll")},
+         payload(libeay="{dir}/x.dll", ssleay="{dir}/x.dll"), None),
+        ("a library without an export directory", {"x.dll": crafted.pe()}, payload(libeay="{dir}/x.dll"), None),
         ("library that is a folder", {"folder/x": b""}, payload(libeay="{dir}/folder"),
          "LAUNCHER_LIBEAY: no such file"),
         # The language name: the code page, then the launcher's own rule, a row for each part.
@@ -145,13 +209,29 @@ def input_rows():
         ("icon with an empty image", {"icon.ico": crafted.ico((16, ICON_IMAGE), (32, b""))},
          ["-DLAUNCHER_ICON={dir}/icon.ico"], "LAUNCHER_ICON: {dir}/icon.ico: damaged: image 2 of 2 is empty"),
         ("icon in a folder with a semicolon", {SEMICOLON_DIR + "/icon.ico": good_icon},
-         ["-DLAUNCHER_ICON={dir}/" + SEMICOLON_DIR + "/icon.ico"], "LAUNCHER_ICON: the path must not contain a semicolon"),
+         ["-DLAUNCHER_ICON={dir}/" + SEMICOLON_DIR + "/icon.ico"],
+         "LAUNCHER_ICON: the path must not contain a semicolon, which CMake takes for a list separator; rename the "
+         "file or its folder: {dir}/" + SEMICOLON_DIR + "/icon.ico"),
         ("icon of two images", {"icon.ico": good_icon}, ["-DLAUNCHER_ICON={dir}/icon.ico"], None),
+        ("icon with more different images than an icon may", {"icon.ico": crafted.ico(*[(16, i) for i in images])},
+         ["-DLAUNCHER_ICON={dir}/icon.ico"],
+         Note("LAUNCHER_ICON: {dir}/icon.ico: the icon holds more than 64 different images, more than any icon "
+              "needs: the launcher's icon takes its first 64")),
         # The version strings.
         ("product name with a line break", {}, ["-DLAUNCHER_PRODUCT_NAME=Quorvane\nPortable"],
          "LAUNCHER_PRODUCT_NAME: holds a control character"),
         ("product version with a tab", {}, ["-DLAUNCHER_PRODUCT_VERSION=4.2\tbeta"],
          "LAUNCHER_PRODUCT_VERSION: holds a control character"),
+        # The C1 controls (U+0085 is a line break) and the line and paragraph separators.
+        ("product name with U+0085", {}, ["-DLAUNCHER_PRODUCT_NAME=Quorvane\u0085Portable"],
+         "LAUNCHER_PRODUCT_NAME: holds a control character (U+0085"),
+        ("product name with U+009F", {}, ["-DLAUNCHER_PRODUCT_NAME=Quorvane\u009f"],
+         "LAUNCHER_PRODUCT_NAME: holds a control character (U+009F"),
+        ("product version with U+2028", {}, ["-DLAUNCHER_PRODUCT_VERSION=4.2\u2028beta"],
+         "LAUNCHER_PRODUCT_VERSION: holds a control character (U+2028"),
+        ("product version with U+2029", {}, ["-DLAUNCHER_PRODUCT_VERSION=4.2\u2029"],
+         "LAUNCHER_PRODUCT_VERSION: holds a control character (U+2029"),
+        ("product name with U+00A0 and U+2027", {}, ["-DLAUNCHER_PRODUCT_NAME=Quorvane\u00a0\u2027Portable"], None),
         ("product version of 4301 digits", {}, ["-DLAUNCHER_PRODUCT_VERSION=" + LONG_VERSION],
          "LAUNCHER_PRODUCT_VERSION: takes 4301 UTF-16 units, more than the 4000 that fit in the version resource"),
         ("product name of 16400 characters", {}, ["-DLAUNCHER_PRODUCT_NAME=" + "n" * 16400],

@@ -183,10 +183,6 @@ class Refused(unittest.TestCase):
             # 48 KB: 2000**3 paths through three directories.
             ("shared-directories", crafted.pe(crafted.shared_directories(2000)), "reached twice"),
             ("too-many-entries", crafted.pe(crafted.many_entries(0x1FFFE)), "more than 65536"),
-            # 30000 entries for one image of 1 MB would make an icon of 30 GB.
-            ("image-named-twice", crafted.pe(crafted.resource_tree({
-                crafted.RT_GROUP_ICON: {1: {1033: crafted.icon_group(*[(32, 1)] * 30000)}},
-                crafted.RT_ICON: {1: {1033: bytes(1 << 20)}}})), "names image 1 twice"),
         ]
         self.assertRefusedWithTheDrawnFace(cases)
 
@@ -236,6 +232,64 @@ class EmptyImages(unittest.TestCase):
                     icon, _ = run_face(path, Path(folder))
                     # The group's entries say 32 bits; ico() writes the same head for a 32 px image.
                     self.assertEqual(icon, drawn if expected is None else expected)
+
+
+class BoundedIcon(unittest.TestCase):
+    """The launcher's icon holds each image's bytes once, however many entries name them, and
+    at most MAX_ICON_IMAGES images: it is never much larger than the images themselves."""
+
+    def test_images_are_held_once_and_at_most_the_bound(self):
+        one = b"\x28" + bytes(1 << 20)
+        bound = pe_resources.MAX_ICON_IMAGES
+        many = [b"image %d" % i for i in range(bound + 1)]
+        group = crafted.icon_group
+        cases = [
+            # 30000 entries for one image of 1 MB would make an icon of 30 GB.
+            ("one image named 30000 times", {crafted.RT_GROUP_ICON: {1: {1033: group(*[(32, 1)] * 30000)}},
+                                            crafted.RT_ICON: {1: {1033: one}}}, ico((32, one)), ""),
+            # Their data stored once in the file, as crafted.resource_tree stores equal data.
+            ("8000 images of the same bytes", {crafted.RT_GROUP_ICON: {1: {1033: group(
+                *[(32, i) for i in range(1, 8001)])}}, crafted.RT_ICON: {i: {1033: one} for i in range(1, 8001)}},
+             ico((32, one)), ""),
+            ("two images, each named twice", {crafted.RT_GROUP_ICON: {1: {1033: group(
+                (16, 1), (32, 2), (16, 1), (32, 2))}}, crafted.RT_ICON: {1: {1033: b"A" * 40}, 2: {1033: b"B" * 80}}},
+             ico((16, b"A" * 40), (32, b"B" * 80)), ""),
+            ("the bound and one more", {crafted.RT_GROUP_ICON: {1: {1033: group(
+                *[(32, i + 1) for i in range(bound + 1)])}},
+                crafted.RT_ICON: {i + 1: {1033: data} for i, data in enumerate(many)}},
+             ico(*[(32, data) for data in many[:bound]]), "the launcher's icon takes its first %d" % bound),
+        ]
+        with tempfile.TemporaryDirectory(prefix="bounded-icon-") as folder:
+            for name, tree, expected, note in cases:
+                with self.subTest(case=name):
+                    path = Path(folder) / "program.exe"
+                    path.write_bytes(crafted.pe(crafted.resource_tree(tree)))
+                    done = check(path)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.assertIn(note, done.stdout)
+                    self.assertEqual(bool(note), bool(done.stdout))
+                    icon, _ = run_face(path, Path(folder))
+                    self.assertEqual(icon, expected)
+
+    def test_an_icon_setting_is_bounded_the_same_way(self):
+        bound = pe_resources.MAX_ICON_IMAGES
+        many = [(16, b"image %d" % i) for i in range(bound + 1)]
+        # Every entry of this one names the same bytes at the same place in the file.
+        shared = bytearray(ico(*[(32, b"S" * 64)] * 500))
+        for i in range(500):
+            struct.pack_into("<I", shared, 6 + 16 * i + 12, 6 + 16 * 500)
+        cases = [("500 entries naming one image", bytes(shared)[:6 + 16 * 500 + 64], ico((32, b"S" * 64)), ""),
+                 ("the bound and one more", ico(*many), ico(*many[:bound]), "the launcher's icon takes its first")]
+        with tempfile.TemporaryDirectory(prefix="bounded-icon-") as folder:
+            for name, data, expected, note in cases:
+                with self.subTest(case=name):
+                    path = Path(folder) / "icon.ico"
+                    path.write_bytes(data)
+                    done = check(path, "--icon")
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.assertIn(note, done.stdout)
+                    icon, _ = run_face(FIXTURE_FILES.files["no-resources"], Path(folder), "--icon=" + str(path))
+                    self.assertEqual(icon, expected)
 
 
 class LongStrings(unittest.TestCase):

@@ -2,6 +2,7 @@
 import filecmp
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -40,6 +41,13 @@ class SignedBuild(unittest.TestCase):
                               capture_output=True, text=True)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertEqual(resource_section_offset(self.built[0]) % 4096, 0)
+
+    def test_the_signed_launcher_keeps_the_mode_of_the_unsigned_one(self):
+        # Its execute bit above all: the signed launcher still runs from a shell.
+        for built in self.built:
+            with self.subTest(built=built.parent.parent.name):
+                self.assertEqual(stat.S_IMODE(built.stat().st_mode), stat.S_IMODE(BUILT_LAUNCHER.stat().st_mode))
+                self.assertTrue(built.stat().st_mode & stat.S_IXUSR)
 
     def test_two_folders_give_byte_identical_signed_executables(self):
         self.assertTrue(filecmp.cmp(self.built[0], self.built[1], shallow=False), "the two signed builds differ")

@@ -10,6 +10,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -17,30 +18,46 @@ import unittest
 import uuid
 from pathlib import Path
 
+TESTS_DIR = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(TESTS_DIR))
+import pinned  # noqa: E402
+from payload_files import LANGUAGE_NAME, PAYLOAD  # noqa: E402
+
 BUILD_DIR = Path(os.environ["LAUNCHER_BUILD_DIR"])
 LAUNCHER = Path(os.environ["LAUNCHER_EXE"])
 # The suite's own prefix (none for the checks that run nothing under Wine).
 WINEPREFIX = Path(os.environ["WINEPREFIX"]) if "WINEPREFIX" in os.environ else None
-# The name the language file is written under, as the build was configured.
-LANGUAGE_NAME = os.environ["LAUNCHER_LANGUAGE_NAME"]
-PAYLOAD = {
-    "ssleay32.dll": Path(os.environ["PAYLOAD_SSLEAY"]),
-    "libeay32.dll": Path(os.environ["PAYLOAD_LIBEAY"]),
-    "Quorvane.exe": Path(os.environ["PAYLOAD_MAIN_PROGRAM"]),
-    LANGUAGE_NAME: Path(os.environ["PAYLOAD_LANGUAGE_FILE"]),
-}
 PAYLOAD_NAMES = list(PAYLOAD)
 PROBE_HELPER = PAYLOAD["Quorvane.exe"]
 RUNS_DIR = BUILD_DIR / "e2e-runs"
 # tests/e2e/keeper.c (none for the checks that run nothing under Wine).
 KEEPER = Path(os.environ["KEEPER_EXE"]) if "KEEPER_EXE" in os.environ else None
 ARTIFACTS_DIR = Path(os.environ.get("ARTIFACTS_DIR", BUILD_DIR / "artifacts"))
-UUID_NAME = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
+UUID_NAME = re.compile(pinned.work_folder_name_pattern())
 MSGBOX_TRACE = re.compile(r'trace:msgbox:MSGBOX_OnInit L"(.*)"')
 
+# The message shown when a packaged file cannot be written, by the file's name, and the one
+# shown when the main program cannot be started.
+EXTRACT_FAILED = {
+    "ssleay32.dll": pinned.MESSAGE_SSLEAY,
+    "libeay32.dll": pinned.MESSAGE_LIBEAY,
+    "Quorvane.exe": pinned.MESSAGE_MAIN_PROGRAM,
+    LANGUAGE_NAME: pinned.MESSAGE_LANGUAGE_FILE,
+}
+START_FAILED = pinned.MESSAGE_START_FAILED
 
-# The libraries Wine must not load (its Mono and Gecko installers), as the build gives them.
-WINE_DLL_OVERRIDES = os.environ.get("WINEDLLOVERRIDES", "")
+
+def read_wine_env():
+    """The Wine environment that tests/wine_env.sh exports, for the scripts and the build too."""
+    text = (TESTS_DIR / "wine_env.sh").read_text()
+    return dict(re.findall(r"^export ([A-Z_]+)=(.*)$", text, re.M))
+
+
+WINE_ENV = read_wine_env()
+# The libraries Wine must not load (its Mono and Gecko installers).
+WINE_DLL_OVERRIDES = WINE_ENV["WINEDLLOVERRIDES"]
+# Wine's messages for a run whose message boxes the harness reads from the trace.
+WINEDEBUG_MSGBOX = WINE_ENV["WINEDEBUG"] + ",+msgbox"
 
 
 def unavailable_here(reason):
@@ -52,13 +69,13 @@ def unavailable_here(reason):
 
 
 def base_env(display=None):
-    """The tests' environment for a Wine run (the suite's prefix and library overrides come
-    from CTest) with the message-box trace on, no probe switches and the display `display`."""
+    """The tests' environment for a Wine run (the suite's prefix comes from CTest) with the
+    message-box trace on, no probe switches and the display `display`."""
     env = dict(os.environ)
     for name in list(env):
         if name.startswith("QUORVANE_PROBE_"):
             del env[name]
-    env.update(WINEDEBUG="-all,+msgbox")
+    env.update(WINE_ENV, WINEDEBUG=WINEDEBUG_MSGBOX)
     if display:
         env["DISPLAY"] = display
     else:
@@ -154,7 +171,7 @@ def keep_wine_up(display):
     ready = RUNS_DIR / ("keeper-%d.ready" % os.getpid())
     ready.unlink(missing_ok=True)
     env = base_env(display.name)
-    env["WINEDEBUG"] = "-all"
+    env["WINEDEBUG"] = WINE_ENV["WINEDEBUG"]
     # Its current directory is no work folder that it would hold.
     _keeper = subprocess.Popen(["wine", str(KEEPER), to_windows(ready)], cwd=str(RUNS_DIR),
                                env=env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
@@ -196,35 +213,47 @@ class Run:
         self.stderr = stderr
 
 
+def x_command(display, *command):
+    """The output of an X client run on `display`."""
+    return subprocess.run(list(command), env={"DISPLAY": display, "PATH": os.environ["PATH"]},
+                          capture_output=True, text=True).stdout
+
+
 def find_window(display, caption, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    """The id of the shown window named `caption`, once there is one (None after `timeout`)."""
+    found = []
+
+    def shown():
         # Only once it shows: a box is named before it is mapped, and takes no key until then.
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                "^" + re.escape(caption) + "$"],
-                               env={"DISPLAY": display, "PATH": os.environ["PATH"]},
-                               capture_output=True, text=True)
-        ids = found.stdout.split()
-        if ids:
-            return ids[0]
-        time.sleep(0.05)
-    return None
+        found[:] = x_command(display, "xdotool", "search", "--onlyvisible", "--name",
+                             "^" + re.escape(caption) + "$").split()
+        return found
+
+    return found[0] if wait_for(shown, timeout) else None
 
 
-def close_box(display, window, process):
-    """Presses Return on the box `window` until it has gone (or `process` has ended): a box
-    that has just shown may not yet be the active window, and then takes no key."""
-    env = {"DISPLAY": display.name, "PATH": os.environ["PATH"]}
+def close_box(display, window, process, timeout=60.0):
+    """Closes the box `window` with one press of Return, once it has the keyboard focus (or
+    `process` has ended): a key pressed before then goes to no window. The prefix lets Wine
+    place its windows itself (no window manager runs on the display), so Wine gives the box the
+    focus as soon as it is active, and takes it away at once when the box is closed."""
+    def ended():
+        return process.poll() is not None
+
+    def focused():
+        return ended() or x_command(display.name, "xdotool", "getwindowfocus").strip() == window
 
     def gone():
-        shown = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True)
-        return process.poll() is not None or "IsViewable" not in shown.stdout
+        return ended() or "IsViewable" not in x_command(display.name, "xwininfo", "-id", window)
 
-    while not gone():
-        subprocess.run(["xdotool", "key", "--window", window, "Return"], env=env,
-                       capture_output=True)
-        if wait_for(gone, timeout=1.0):
-            return
+    if not wait_for(focused, timeout):
+        raise AssertionError("the box never got the keyboard focus")
+    if ended():
+        return
+    # A key of the keyboard (XTEST), which goes where the focus is, as a user's would.
+    x_command(display.name, "xdotool", "key", "Return")
+    if not wait_for(gone, timeout):
+        raise AssertionError("the box did not close on Return")
 
 
 def run_launcher(exe, display, extra_env=None, program=None, args=(), **watching):
@@ -261,7 +290,7 @@ def watch_run(command, exe, display, extra_env=None, cwd=None, timeout=120, box_
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                                errors="replace")
     stderr = process.stderr
-    messages, captions, lines = [], [], []
+    messages, captions, lines, failures = [], [], [], []
 
     def watch():
         for line in stderr:
@@ -274,9 +303,13 @@ def watch_run(command, exe, display, extra_env=None, cwd=None, timeout=120, box_
             captions.append(caption if window else None)
             if window is None:
                 continue
-            if on_box:
-                on_box(window)
-            close_box(display, window, process)
+            try:
+                if on_box:
+                    on_box(window)
+                close_box(display, window, process)
+            except AssertionError as failure:
+                failures.append(failure)
+                process.kill()
 
     watcher = threading.Thread(target=watch, daemon=True)
     watcher.start()
@@ -290,6 +323,8 @@ def watch_run(command, exe, display, extra_env=None, cwd=None, timeout=120, box_
         at_exit()
     watcher.join(timeout=30)
     stderr.close()
+    if failures:
+        raise failures[0]
     return Run(returncode, messages, captions, elapsed, "".join(lines))
 
 

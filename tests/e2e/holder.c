@@ -1,9 +1,11 @@
 /* Plays a virus scanner that opens a new program file for a moment, allowing no sharing, just
    as the launcher is about to start it.
 
-   holder <temporary folder> <hold ms> <marker file> [language file name]
+   holder <temporary folder> <hold ms> <marker file> <language file name> <work folder name form>
 
-   It notes the UUID-named folders in the temporary folder, writes "ready" to the marker file,
+   The form is the work folder's name with an x for each lower-case hexadecimal digit, and the
+   language file's name the one the build gives it: the tests pass both. It notes the folders
+   named in that form in the temporary folder, writes "ready" to the marker file,
    then waits for a new such folder and opens its Quorvane.exe with share mode 0 the moment that
    succeeds: while the launcher writes the file, every open fails with a sharing violation, so
    the first success comes right after the launcher has closed it. The launcher then writes the
@@ -19,21 +21,21 @@
 #include <string.h>
 
 #define MAX_FOLDERS 4096
-#define UUID_LENGTH 36
+#define MAX_NAME 64
 #define GIVE_UP_MS 60000
 
-static char known[MAX_FOLDERS][UUID_LENGTH + 1];
+static char known[MAX_FOLDERS][MAX_NAME];
 static int known_count;
+static const char *form;
 
-static BOOL is_uuid_name(const char *name)
+static BOOL is_work_folder_name(const char *name)
 {
-    int i;
-    if (strlen(name) != UUID_LENGTH)
+    size_t i;
+    if (strlen(name) != strlen(form))
         return FALSE;
-    for (i = 0; i < UUID_LENGTH; ++i) {
-        BOOL dash = i == 8 || i == 13 || i == 18 || i == 23;
+    for (i = 0; name[i] != '\0'; ++i) {
         char c = name[i];
-        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+        if (form[i] == 'x' ? !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) : c != form[i])
             return FALSE;
     }
     return TRUE;
@@ -48,7 +50,7 @@ static BOOL is_known(const char *name)
     return FALSE;
 }
 
-/* Notes every UUID-named folder when `note` is set; otherwise copies the first one not noted
+/* Notes every folder named in the form when `note` is set; otherwise copies the first one not noted
    before to `found` and says whether there was one. */
 static BOOL scan(const char *temp, BOOL note, char *found)
 {
@@ -61,7 +63,7 @@ static BOOL scan(const char *temp, BOOL note, char *found)
     if (search == INVALID_HANDLE_VALUE)
         return FALSE;
     do {
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !is_uuid_name(entry.cFileName))
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !is_work_folder_name(entry.cFileName))
             continue;
         if (note) {
             if (known_count < MAX_FOLDERS)
@@ -102,20 +104,21 @@ static BOOL language_file_unfinished(const char *path)
 
 int main(int argc, char **argv)
 {
-    const char *temp, *marker, *language = "ChineseSimplified.ini";
-    char folder[UUID_LENGTH + 1], program[MAX_PATH], language_path[MAX_PATH], line[128];
+    const char *temp, *marker, *language;
+    char folder[MAX_NAME], program[MAX_PATH], language_path[MAX_PATH], line[128];
     DWORD hold_ms, start, appeared, caught;
     HANDLE file = INVALID_HANDLE_VALUE;
 
-    if (argc < 4 || argc > 5) {
-        fprintf(stderr, "usage: holder <temporary folder> <hold ms> <marker file> [language file name]\n");
+    if (argc != 6 || strlen(argv[5]) >= MAX_NAME) {
+        fprintf(stderr, "usage: holder <temporary folder> <hold ms> <marker file> <language file name> "
+                        "<work folder name form>\n");
         return 2;
     }
     temp = argv[1];
     hold_ms = (DWORD)strtoul(argv[2], NULL, 10);
     marker = argv[3];
-    if (argc == 5)
-        language = argv[4];
+    language = argv[4];
+    form = argv[5];
 
     scan(temp, TRUE, NULL);
     write_marker(marker, "ready\r\n");

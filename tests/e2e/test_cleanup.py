@@ -6,12 +6,17 @@ import threading
 import unittest
 from pathlib import Path
 
-from harness import (LAUNCHER, PAYLOAD_NAMES, LauncherTestCase, read_report, run_launcher, to_unix,
-                     to_windows, wait_for)
+from harness import (EXTRACT_FAILED, LANGUAGE_NAME, LAUNCHER, PAYLOAD_NAMES, START_FAILED, LauncherTestCase,
+                     read_report, run_launcher, to_unix, to_windows, wait_for)
 from unprivileged import UnprivilegedCase
 
 INVALID_MAIN_PROGRAM_LAUNCHER = Path(os.environ["LAUNCHER_INVALID_MAIN_PROGRAM"])
 ESCAPING_LANGUAGE_NAME = Path(os.environ["LAUNCHER_ESCAPING_LANGUAGE_NAME"])
+
+
+def work_folder_of(report):
+    """The work folder (a Unix path) of the run whose main program wrote `report`."""
+    return to_unix(read_report(report)["current_directory"])
 
 
 class CleanUp(LauncherTestCase):
@@ -20,16 +25,30 @@ class CleanUp(LauncherTestCase):
         run = run_launcher(self.place_launcher(), self.display, env, at_exit=at_exit)
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.messages, [])
-        return run, to_unix(read_report(report)["current_directory"])
+        return run, work_folder_of(report)
 
     def test_file_held_past_the_main_programs_end_stays_after_three_attempts(self):
-        let_go = self.dir / "holder-let-go"
-        run, work = self.run_probe(hold="libeay32.dll", hold_ms=4000, marker=to_windows(let_go))
+        # The main program's helper holds the file until the launcher has ended.
+        let_go, release = self.dir / "holder-let-go", self.dir / "holder-release"
+        left = {}
+
+        def look():
+            try:
+                left["files"] = sorted(p.name for p in work_folder_of(report).iterdir())
+            finally:
+                release.touch()
+
+        env, report = self.probe_env(hold="libeay32.dll", hold_ms=0, helper_wait_for=to_windows(release),
+                                     marker=to_windows(let_go))
+        run = run_launcher(self.place_launcher(), self.display, env, at_exit=look)
+        self.assertEqual((run.returncode, run.messages), (0, []))
         self.assertGreaterEqual(run.elapsed, 1.5, "three pauses of 500 ms")
-        self.assertFolderHolds(work, ["libeay32.dll"])
+        self.assertEqual(left, {"files": ["libeay32.dll"]})
+        work = work_folder_of(report)
         self.folders_before.discard(work.name)
         # Let the holder end before the folder is taken away.
         self.assertTrue(wait_for(let_go.exists, timeout=30), "the holder let go")
+        self.assertFolderHolds(work, ["libeay32.dll"])
 
     def test_file_released_during_a_pause_is_deleted_by_the_next_attempt(self):
         # The hold begins before the main program ends, so the first attempt meets it; it ends
@@ -40,13 +59,16 @@ class CleanUp(LauncherTestCase):
         self.assertFalse(work.exists())
 
     def test_clean_up_begins_when_the_main_program_itself_ends(self):
-        marker = self.dir / "outliving-process-ended"
+        # The other process stays until the launcher has ended.
+        marker, release = self.dir / "outliving-process-ended", self.dir / "outliving-process-release"
         at_exit = {}
 
         def look():
             at_exit["marker"] = marker.exists()
+            release.touch()
 
-        _, work = self.run_probe(at_exit=look, spawn_ms=6000, marker=to_windows(marker))
+        _, work = self.run_probe(at_exit=look, spawn_ms=0, helper_wait_for=to_windows(release),
+                                 marker=to_windows(marker))
         self.assertFalse(at_exit["marker"], "the launcher did not wait for the other process")
         self.assertFalse(work.exists())
         self.assertTrue(wait_for(marker.exists, timeout=30), "the other process ran on")
@@ -69,9 +91,9 @@ class EveryRunEndsClean(LauncherTestCase):
             # (label, launcher, probe settings, done while the main program runs, messages,
             #  files in the work folder while a message is up)
             ("main program cannot be started", INVALID_MAIN_PROGRAM_LAUNCHER, {}, None,
-             ["Failed to start Quorvane.exe"], PAYLOAD_NAMES),
+             [START_FAILED], PAYLOAD_NAMES),
             ("language file cannot be written", ESCAPING_LANGUAGE_NAME, {}, None,
-             ["Failed to extract language.ini"], PAYLOAD_NAMES[:3]),
+             [EXTRACT_FAILED[LANGUAGE_NAME]], PAYLOAD_NAMES[:3]),
             ("main program made a file read-only", LAUNCHER, {"read_only": "libeay32.dll"}, None, [], None),
             ("launcher folder moved meanwhile", LAUNCHER, {}, "move", [], None),
             ("launcher folder deleted meanwhile", LAUNCHER, {}, "delete", [], None),

@@ -67,10 +67,11 @@ class KilledLauncher(LauncherTestCase):
         runner.join()
         self.assertEqual(outcome["run"].messages, [])
         self.assertNotIn("wine: Unhandled", outcome["run"].stderr)
-        self.assertIsNone(find_window(self.display.name, "Program Error", timeout=2), "no crash dialog")
-        # Once it has ended, the suite's prefix has no process left.
+        # Once it has ended, the suite's prefix has no process left: a crash dialog would stay
+        # until closed, and keep the session up.
         let_wine_go()
         subprocess.run(["wineserver", "-w"], env=base_env(), capture_output=True, timeout=60)
+        self.assertIsNone(find_window(self.display.name, "Program Error", timeout=0), "no crash dialog")
         work = to_unix(read_report(report)["current_directory"])
         self.assertFolderHolds(work, PAYLOAD_NAMES)
 

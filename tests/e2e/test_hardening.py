@@ -7,9 +7,9 @@ import threading
 import unittest
 from pathlib import Path
 
-from harness import (PAYLOAD_NAMES, WINE_DLL_OVERRIDES, LauncherTestCase, read_report, run_and_look_inside,
-                     run_launcher, run_launcher_with_temp, to_windows, unavailable_here, wait_for,
-                     work_folders)
+from harness import (EXTRACT_FAILED, LANGUAGE_NAME, PAYLOAD_NAMES, WINE_DLL_OVERRIDES, WINE_ENV, LauncherTestCase,
+                     read_report, run_and_look_inside, run_launcher, run_launcher_with_temp, to_windows,
+                     unavailable_here, wait_for, work_folders)
 from unprivileged import AS_USER, FOLDER, reachable_folder
 
 ESCAPING_LANGUAGE_NAME = Path(os.environ["LAUNCHER_ESCAPING_LANGUAGE_NAME"])
@@ -34,7 +34,7 @@ class EscapingLanguageName(LauncherTestCase):
         env, report = self.probe_env()
         run = run_launcher(launcher, self.display, env)
         self.assertEqual(run.returncode, 0)
-        self.assertEqual(run.messages, ["Failed to extract language.ini"])
+        self.assertEqual(run.messages, [EXTRACT_FAILED[LANGUAGE_NAME]])
         self.assertFalse(report.exists(), "the main program was not started")
         self.assertEqual(users_file.read_bytes(), b"the user's own notes")
         self.assertEqual(sorted(p.name for p in self.temp_dir.iterdir()), before,
@@ -49,7 +49,7 @@ class SuperscriptLanguageName(LauncherTestCase):
         env, report = self.probe_env()
         run = run_launcher(launcher, self.display, dict(env, **CODE_PAGE_1252))
         self.assertEqual(run.returncode, 0)
-        self.assertEqual(run.messages, ["Failed to extract language.ini"])
+        self.assertEqual(run.messages, [EXTRACT_FAILED[LANGUAGE_NAME]])
         self.assertFalse(report.exists(), "the main program was not started")
         self.assertEqual(self.new_work_folders(), [])
 
@@ -112,7 +112,7 @@ class ExactPaths(LauncherTestCase):
 
 def to_unix_path(windows_path, env):
     """The Unix path that Wine resolves a Windows path to (short forms included)."""
-    done = subprocess.run(["winepath", "-u", windows_path], env={**os.environ, **env, "WINEDEBUG": "-all"},
+    done = subprocess.run(["winepath", "-u", windows_path], env={**os.environ, **env, **WINE_ENV},
                           capture_output=True, text=True, check=True, timeout=60)
     return Path(done.stdout.strip().rstrip("/"))
 
@@ -231,7 +231,7 @@ class LibrarySearch(LauncherTestCase):
 
         stopping = self.place_launcher("Stopping.exe", folder, source=WITHOUT_SSLEAY)
         run = run_launcher(stopping, self.display, self.PREFER_PLANTED)
-        self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
+        self.assertEqual(run.messages, [EXTRACT_FAILED["ssleay32.dll"]])
         self.assertFalse(marker.exists(), "the launcher showed its box without loading the planted library")
 
         launcher = self.place_launcher(folder=folder)

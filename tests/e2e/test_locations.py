@@ -2,7 +2,8 @@
 import os
 import unittest
 
-from harness import LauncherTestCase, WINEPREFIX, folder_of_length, read_report, run_launcher, to_windows
+from harness import (START_FAILED, LauncherTestCase, WINEPREFIX, folder_of_length, read_report, run_launcher,
+                     to_windows)
 
 
 class LauncherFolder(LauncherTestCase):
@@ -42,7 +43,7 @@ class LauncherFolder(LauncherTestCase):
                 env, report = self.probe_env()
                 run = run_launcher(launcher, self.display, env)
                 self.assertEqual(run.returncode, 0)
-                messages = [] if runs else ["Failed to start Quorvane.exe"]
+                messages = [] if runs else [START_FAILED]
                 self.assertEqual(run.messages, messages)
                 # The caption is the file name, even where the path is too long to be used.
                 self.assertEqual(run.captions, ["QuorvanePortable"] * len(messages))

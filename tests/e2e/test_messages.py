@@ -1,11 +1,10 @@
 """The one message box: its text, its caption, and what a stopped run leaves behind."""
 import os
 import subprocess
-import time
 import unittest
 from pathlib import Path
 
-from harness import ARTIFACTS_DIR, LauncherTestCase, run_launcher
+from harness import ARTIFACTS_DIR, EXTRACT_FAILED, LauncherTestCase, run_launcher, wait_for
 
 # A store without the first library's entry: every run stops at once with its message.
 WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
@@ -28,7 +27,7 @@ class MessageBox(LauncherTestCase):
                 launcher = self.place_launcher(exe_name, self.dir / folder, source=WITHOUT_SSLEAY)
                 run = run_launcher(launcher, self.display, box_caption=caption)
                 self.assertEqual(run.returncode, 0)
-                self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
+                self.assertEqual(run.messages, [EXTRACT_FAILED["ssleay32.dll"]])
                 self.assertEqual(run.captions, [caption], "the box is found by the name without extension")
                 # The run stopped at the first file, and its empty work folder went.
                 self.assertEqual(self.new_work_folders(), [])
@@ -42,18 +41,26 @@ class MessageBoxAsSeen(LauncherTestCase):
         if shot.exists():
             shot.unlink()
 
-        def screenshot(window):
-            time.sleep(0.5)  # let it paint
+        def orange(colours):
+            return any(r > 200 and 80 < g < 200 and b < 80 for r, g, b in colours)
+
+        def painted(window):
+            """Takes a shot of the box; whether it shows the box painted, icon and all."""
             subprocess.run(["import", "-window", window, str(shot)], check=True,
                            env={"DISPLAY": self.display.name, "PATH": os.environ["PATH"]})
+            colours = image_colours(shot)
+            return orange(colours) and len(colours) > 8
+
+        def screenshot(window):
+            # The box paints itself after it shows: shots until one has it all, or the last.
+            wait_for(lambda: painted(window), timeout=20)
 
         run = run_launcher(launcher, self.display, on_box=screenshot)
         self.assertEqual(run.returncode, 0)
-        self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
+        self.assertEqual(run.messages, [EXTRACT_FAILED["ssleay32.dll"]])
         self.assertTrue(shot.exists())
         colours = image_colours(shot)
-        self.assertTrue(any(r > 200 and 80 < g < 200 and b < 80 for r, g, b in colours),
-                        "the exclamation-mark icon's orange")
+        self.assertTrue(orange(colours), "the exclamation-mark icon's orange")
         self.assertGreater(len(colours), 8, "a painted box, not a blank window")
 
 

@@ -2,8 +2,8 @@
 import re
 import unittest
 
-from harness import (PAYLOAD_NAMES, LauncherTestCase, read_report, run_and_look_inside,
-                     run_launcher, to_windows)
+from harness import (PAYLOAD_NAMES, UUID_NAME, WINEDEBUG_MSGBOX, LauncherTestCase, read_report,
+                     run_and_look_inside, run_launcher, to_windows)
 
 
 class CompleteRun(LauncherTestCase):
@@ -26,8 +26,8 @@ class CompleteRun(LauncherTestCase):
                 self.assertEqual(run.messages, [])
                 seen = read_report(report)
                 work = seen["current_directory"]
-                self.assertEqual(work[:-36], self.temp_windows)
-                self.assertRegex(work[-36:], r"^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$")
+                self.assertEqual(work[:len(self.temp_windows)], self.temp_windows)
+                self.assertRegex(work[len(self.temp_windows):], UUID_NAME)
                 launcher_folder = to_windows(launcher.parent) + "\\"
                 self.assertEqual(seen["command_line"], work + "\\Quorvane.exe " + launcher_folder)
                 self.assertEqual(seen["module_path"].lower(), (work + "\\Quorvane.exe").lower())
@@ -41,7 +41,7 @@ class CompleteRun(LauncherTestCase):
         # Wine does not pass a process's error mode on to the processes it starts, so the main
         # program cannot show it; Wine's call trace shows what the launcher itself set.
         env, report = self.probe_env()
-        env["WINEDEBUG"] = "-all,+msgbox,+relay"
+        env["WINEDEBUG"] = WINEDEBUG_MSGBOX + ",+relay"
         run = run_launcher(self.place_launcher(), self.display, env)
         self.assertEqual(run.returncode, 0)
         self.assertTrue(report.exists())

@@ -7,7 +7,8 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import LauncherTestCase, base_env, read_report, run_launcher_with_temp, to_windows
+from harness import (LANGUAGE_NAME, START_FAILED, LauncherTestCase, base_env, pinned, read_report,
+                     run_launcher_with_temp, to_windows)
 
 # Its language file is large, so that its write (after the main program's, before the start)
 # gives the holder the moment in which to open the main program file.
@@ -28,7 +29,8 @@ class Holder:
         # holder left that session unable to show the launcher's box (MessageBox returned at
         # once, showing nothing).
         self.process = subprocess.Popen(
-            ["wine", str(HOLDER), to_windows(temp), str(hold_ms), to_windows(self.marker)],
+            ["wine", str(HOLDER), to_windows(temp), str(hold_ms), to_windows(self.marker), LANGUAGE_NAME,
+             pinned.WORK_FOLDER_NAME_FORM],
             env=base_env(test.display.name), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 60
         while not self.said().get("ready"):
@@ -79,7 +81,7 @@ class HeldMainProgram(LauncherTestCase):
             ("released before the second attempt", 300, [], True),
             # Attempts at about 0, 0.5 and 1.0 s all meet the file held. The clean-up's three
             # delete attempts, which begin only once the box is closed, outlast the hold.
-            ("held through all three attempts", 1500, ["Failed to start Quorvane.exe"], False),
+            ("held through all three attempts", 1500, [START_FAILED], False),
         ]
         for label, hold_ms, messages, started in cases:
             with self.subTest(label):

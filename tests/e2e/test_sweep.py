@@ -8,8 +8,8 @@ import unittest
 import uuid
 from pathlib import Path
 
-from harness import (PAYLOAD, PAYLOAD_NAMES, PROBE_HELPER, LauncherTestCase, base_env, keep_wine_up,
-                     read_report, run_and_look_inside, run_launcher, to_unix, to_windows, wait_for,
+from harness import (EXTRACT_FAILED, PAYLOAD, PAYLOAD_NAMES, PROBE_HELPER, LauncherTestCase, base_env,
+                     keep_wine_up, read_report, run_and_look_inside, run_launcher, to_unix, to_windows, wait_for,
                      wait_for_report)
 
 WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
@@ -114,15 +114,17 @@ class InterruptedRuns(SweepCase):
         left = self.work_folder()
         run = run_launcher(self.place_launcher(source=WITHOUT_SSLEAY), self.display)
         self.assertEqual(run.returncode, 0)
-        self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
+        self.assertEqual(run.messages, [EXTRACT_FAILED["ssleay32.dll"]])
         self.assertFalse(left.exists())
         self.assertEqual(self.new_work_folders(), [])
 
     def test_folder_held_by_a_process_of_the_main_program_goes_once_that_has_ended(self):
-        marker = self.dir / "helper-ended"
-        env, report = self.probe_env(spawn_here=1, spawn_ms=3000, marker=to_windows(marker))
-        # The run's output stays open until the helper, which inherits it, has ended.
-        run = run_launcher(self.place_launcher(), self.display, env)
+        marker, release = self.dir / "helper-ended", self.dir / "helper-release"
+        env, report = self.probe_env(spawn_here=1, spawn_ms=0, helper_wait_for=to_windows(release),
+                                     marker=to_windows(marker))
+        # The helper stays until the launcher has ended; the run's output stays open until the
+        # helper, which inherits it, has ended too.
+        run = run_launcher(self.place_launcher(), self.display, env, at_exit=release.touch)
         self.assertCleanRun(run)
         self.assertTrue(wait_for(marker.exists, timeout=30), "the helper ran to its end")
         left = to_unix(read_report(report)["current_directory"])

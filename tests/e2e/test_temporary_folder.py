@@ -5,8 +5,8 @@ import os
 import subprocess
 import unittest
 
-from harness import (WINEPREFIX, LauncherTestCase, run_launcher_with_temp, to_windows, unavailable_here,
-                     work_folders)
+from harness import (EXTRACT_FAILED, WINEPREFIX, LauncherTestCase, run_launcher_with_temp, to_windows,
+                     unavailable_here, work_folders)
 from unprivileged import UnprivilegedCase
 
 
@@ -57,7 +57,7 @@ class NoWorkFolder:
 
     def run_with_temp(self, temp, windows=None):
         run, folders = super().run_with_temp(temp, windows)
-        self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
+        self.assertEqual(run.messages, [EXTRACT_FAILED["ssleay32.dll"]])
         self.assertEqual(run.captions, [self.launcher.stem])
         self.assertEqual(self.at_box, {}, "no work folder, not even while the box was up")
         self.assertEqual(folders, [])

@@ -4,15 +4,9 @@ exit status. A suite of its own beside test_temporary_folder.py, so that the two
 side."""
 import unittest
 
-from harness import LANGUAGE_NAME, PAYLOAD, PAYLOAD_NAMES, folder_of_length
+from harness import EXTRACT_FAILED, LANGUAGE_NAME, PAYLOAD, PAYLOAD_NAMES, folder_of_length
 from test_temporary_folder import Mount, StartDirectoryCase
 
-MESSAGES = {
-    "ssleay32.dll": "Failed to extract ssleay32.dll",
-    "libeay32.dll": "Failed to extract libeay32.dll",
-    "Quorvane.exe": "Failed to extract Quorvane.exe",
-    LANGUAGE_NAME: "Failed to extract language.ini",
-}
 PAGE = 4096
 
 
@@ -27,8 +21,8 @@ class DeepTemporaryFolder(StartDirectoryCase):
         # twelve-character names fit, and the longer language file's name does not. Either way
         # the files written so far go once the message is closed, and so does the folder.
         cases = [
-            (259, ["ssleay32.dll", "libeay32.dll", "Quorvane.exe"], "Failed to extract language.ini"),
-            (260, [], "Failed to extract ssleay32.dll"),
+            (259, ["ssleay32.dll", "libeay32.dll", "Quorvane.exe"], EXTRACT_FAILED[LANGUAGE_NAME]),
+            (260, [], EXTRACT_FAILED["ssleay32.dll"]),
         ]
         for full_length, written, message in cases:
             with self.subTest(full_path_length=full_length):
@@ -50,7 +44,7 @@ class DeepTemporaryFolder(StartDirectoryCase):
             with self.subTest(temp_length=temp_length):
                 temp = folder_of_length(self.dir, temp_length - 1)
                 run, folders = self.run_with_temp(temp)
-                self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
+                self.assertEqual(run.messages, [EXTRACT_FAILED["ssleay32.dll"]])
                 self.assertEqual(run.captions, [self.launcher.stem])
                 self.assertEqual(folders, [], "the folder it made is gone again")
                 self.assertFolderHolds(temp, [])
@@ -69,7 +63,7 @@ class DiskFull(StartDirectoryCase):
                     # tmpfs cannot be smaller than a page: fill that page first.
                     (temp / "filler").write_bytes(b"\0" * PAGE)
                 run, folders = self.run_with_temp(temp)
-                self.assertEqual(run.messages, [MESSAGES[name]])
+                self.assertEqual(run.messages, [EXTRACT_FAILED[name]])
                 # While the message is up: the files before, and part of this one.
                 self.assertEqual(len(self.at_box), 1)
                 at_box = list(self.at_box.values())[0]

@@ -5,7 +5,7 @@ import os
 import unittest
 from pathlib import Path
 
-from harness import read_report
+from harness import EXTRACT_FAILED, read_report
 from unprivileged import USER_ID, UnprivilegedCase
 
 # A store without the first library's entry: every run stops at once with its message.
@@ -27,7 +27,7 @@ class UnprivilegedRuns(UnprivilegedCase):
         launcher = self.place_launcher(source=WITHOUT_SSLEAY)
         run = self.run_as_user(launcher)
         self.assertEqual(run.returncode, 0)
-        self.assertEqual(run.messages, ["Failed to extract ssleay32.dll"])
+        self.assertEqual(run.messages, [EXTRACT_FAILED["ssleay32.dll"]])
         self.assertEqual(run.captions, ["QuorvanePortable"])
 
 

@@ -8,6 +8,7 @@
 #include "afx_file.h"
 #include "entry_extraction.h"
 #include "launcher_fixture.h"
+#include "library_search.h"
 
 namespace {
 
@@ -254,5 +255,35 @@ TEST_F(StartUpTest, AGivenApplicationNameIsKept) {
     ASSERT_EQ(os.boxes.size(), 1u);
     EXPECT_EQ(os.boxes[0].caption, L"Given");
 }
+
+// --- the library search, restricted before anything else ---
+
+struct LibrarySearchCase {
+    const char* label;
+    bool lacksDefaultDllDirectories;
+    std::vector<std::string> calls;  // every platform call, in order
+};
+void PrintTo(const LibrarySearchCase& row, std::ostream* out) { *out << row.label; }
+
+const LibrarySearchCase kLibrarySearchCases[] = {
+    {"SystemFolderAloneWhereTheSystemCan", false, {"SearchSystemFolderOnly"}},
+    // Vista, Windows 7 without its update: the current directory leaves the search before
+    // anything is loaded, then the theme library that the message box loads later is loaded
+    // from the system folder.
+    {"OlderSystemsLoadFromTheSystemFolderAtOnce", true,
+     {"SearchSystemFolderOnly", "LeaveCurrentFolderOutOfSearch", "LoadSystemLibrary uxtheme.dll"}},
+};
+
+class LibrarySearchTest : public LauncherTest, public ::testing::WithParamInterface<LibrarySearchCase> {};
+
+TEST_P(LibrarySearchTest, TakesTheWayTheSystemHas) {
+    os.lacksDefaultDllDirectories = GetParam().lacksDefaultDllDirectories;
+
+    RestrictLibrarySearch();
+
+    EXPECT_EQ(os.Texts(), GetParam().calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Framework, LibrarySearchTest, ::testing::ValuesIn(kLibrarySearchCases), LabelName());
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ std::vector<std::string> Holds(const scripted::State& os, const std::string& fol
     if (!os.IsFolder(folder)) return {"<gone>"};
     std::vector<std::string> names;
     for (const std::string& path : os.Below(folder)) names.push_back(path.substr(folder.size() + 1));
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -159,7 +161,8 @@ TEST_P(NameTest, IsExactlyTheTextFormOfAUuid) {
 INSTANTIATE_TEST_SUITE_P(InterruptedRuns, NameTest, ::testing::ValuesIn(kNameCases), LabelName());
 
 TEST_F(LeftFolderTest, EntriesThatAreNoWorkFolderAreNeverTouched) {
-    const std::string upperCase = kTemp + "\\7C9E6679-7425-40DE-944B-E07FC1F90AE7";
+    // Not kLeft's name in capitals: names compare without case, and that would be kLeft itself.
+    const std::string upperCase = kTemp + "\\6BA7B810-9DAD-41D1-80B4-00C04FD430C8";
     const std::string installer = kTemp + "\\nsA1B2.tmp";
     const std::string file = kTemp + "\\16fd2706-8baf-433b-82eb-8c7fada847da";
     Leave(os, upperCase);

@@ -15,6 +15,7 @@
 #include "launcher_app.h"
 #include "payload_ids.h"
 #include "payload_store_host.h"
+#include "pinned_facts.h"
 #include "scripted_platform.h"
 
 // Contents that differ from each other and from the built-in table, so a file that got another
@@ -33,10 +34,10 @@ struct ExpectedFile {
     const char* message;
 };
 const ExpectedFile kExpectedFiles[] = {
-    {"ssleay32.dll", IDR_SSLEAY, kSsleayBytes, "Failed to extract ssleay32.dll"},
-    {"libeay32.dll", IDR_LIBEAY, kLibeayBytes, "Failed to extract libeay32.dll"},
-    {"Quorvane.exe", IDR_MAIN_PROGRAM, kMainProgramBytes, "Failed to extract Quorvane.exe"},
-    {kLanguageName, IDR_LANGUAGE_FILE, kLanguageFileBytes, "Failed to extract language.ini"},
+    {"ssleay32.dll", IDR_SSLEAY, kSsleayBytes, PINNED_MESSAGE_SSLEAY},
+    {"libeay32.dll", IDR_LIBEAY, kLibeayBytes, PINNED_MESSAGE_LIBEAY},
+    {"Quorvane.exe", IDR_MAIN_PROGRAM, kMainProgramBytes, PINNED_MESSAGE_MAIN_PROGRAM},
+    {kLanguageName, IDR_LANGUAGE_FILE, kLanguageFileBytes, PINNED_MESSAGE_LANGUAGE_FILE},
 };
 
 // The entry table the store serves; every change is served at once.
@@ -84,12 +85,16 @@ private:
     std::vector<TableEntry> table_;
 };
 
+// The volume that answered last, which the framework keeps for the process
+// (platform/afx_file.cpp). The cases share one process: each starts with none.
+extern char g_answeredVolume[4];
+
 class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override {
         scripted::Attach(&os);
         payload.Serve(&os);
-        CFile::ForgetVolumeAnswers();
+        g_answeredVolume[0] = '\0';
         // Messages reach the framework's DoMessageBox through the launcher's application object.
         ASSERT_EQ(AfxGetApp(), &theLauncherApp);
         PlaceLauncherAt(os.modulePath);

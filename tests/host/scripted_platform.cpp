@@ -3,12 +3,14 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 
 #include "file_system.h"
 #include "message_box.h"
 #include "code_page.h"
+#include "library_loader.h"
 #include "module.h"
 #include "os_file.h"
 #include "pause.h"
@@ -30,12 +32,30 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+namespace {
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool NoCase::operator()(const std::string& a, const std::string& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return Lower(x) < Lower(y); });
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return Lower(x) == Lower(y);
+           });
+}
+
 bool Matches(const std::string& pattern, const std::string& name) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     // Classic wildcard matching with backtracking to the last '*'.
     size_t p = 0, n = 0, star = std::string::npos, resume = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -78,7 +98,17 @@ std::string State::Resolve(const std::string& given) const {
     std::string name = given;
     for (char& c : name) c = c == '/' ? '\\' : c;
     std::string path;
-    if ((name.size() >= 2 && name[1] == ':') || name.compare(0, 2, "\\\\") == 0) {
+    const bool drive = name.size() >= 2 && name[1] == ':';
+    if (drive && (name.size() == 2 || name[2] != '\\')) {
+        // "C:foo" is relative to drive C's current directory: the current directory on its own
+        // drive, else the root (no other drive's is kept).
+        const std::string rest = name.substr(2);
+        if (SameName(name.substr(0, 2), current.substr(0, 2))) {
+            path = current + (current.back() == '\\' ? "" : "\\") + rest;
+        } else {
+            path = name.substr(0, 2) + "\\" + rest;
+        }
+    } else if (drive || name.compare(0, 2, "\\\\") == 0) {
         path = name;  // a drive path or a network path in UNC form
     } else if (name[0] == '\\') {
         path = current.substr(0, 2) + name;  // the current drive's root
@@ -158,7 +188,7 @@ std::vector<std::string> State::Below(const std::string& folder) const {
     if (prefix.back() != '\\') prefix += '\\';
     std::vector<std::string> found;
     for (const auto& node : nodes) {
-        if (node.first.size() > prefix.size() && node.first.compare(0, prefix.size(), prefix) == 0) {
+        if (node.first.size() > prefix.size() && SameName(node.first.substr(0, prefix.size()), prefix)) {
             found.push_back(node.first);
         }
     }
@@ -235,9 +265,19 @@ namespace {
 
 bool IsOpen(const State& state, const std::string& path) {
     for (const auto& open : state.openFiles) {
-        if (open.second.path == path) return true;
+        if (scripted::SameName(open.second.path, path)) return true;
     }
     return false;
+}
+
+// Every ANSI call converts the path it is given into a buffer of 261 wide characters before
+// anything else, and refuses a path that does not fit (ERROR_FILENAME_EXCED_RANGE), whatever it
+// names. A relative name is resolved only afterwards, and may lead deeper.
+bool TooLongForTheSystem(const char* path) {
+    const int length = static_cast<int>(strlen(path));
+    int characters = 0;
+    for (int i = 0; i < length; i += CharacterBytes(path, i, length)) ++characters;
+    return characters > 260;
 }
 
 // A change at `path` is a write of it and of its folder, as the file system records them.
@@ -287,8 +327,10 @@ bool GetTempFolderPath(CString& path) {
 bool SetCurrentFolder(const char* path) {
     State& state = Current();
     state.Log(Call::SetCurrentFolder, path);
+    if (TooLongForTheSystem(path)) return false;
     const std::string full = state.Resolve(path);
-    if (state.setCurrentFolderFails.count(full) || !state.IsFolder(full)) return false;
+    // A folder held open with no sharing cannot be entered.
+    if (state.setCurrentFolderFails.count(full) || !state.IsFolder(full) || IsOpen(state, full)) return false;
     state.current = full;
     return true;
 }
@@ -296,7 +338,7 @@ bool SetCurrentFolder(const char* path) {
 bool CreatePrivateFolder(const char* path) {
     State& state = Current();
     state.Log(Call::CreateFolder, path);
-    if (state.createFolderFails) return false;
+    if (state.createFolderFails || TooLongForTheSystem(path)) return false;
     const std::string full = state.Resolve(path);
     if (full.empty() || state.nodes.count(full) || !state.IsFolder(scripted::ParentOf(full))) return false;
     state.nodes[full].folder = true;
@@ -307,11 +349,12 @@ bool CreatePrivateFolder(const char* path) {
 bool RemoveFolder(const char* path) {
     State& state = Current();
     state.Log(Call::RemoveFolder, path);
+    if (TooLongForTheSystem(path)) return false;
     const std::string full = state.Resolve(path);
     // Like RemoveDirectory: only an empty folder that is nobody's current directory, and that
     // nobody holds open, goes.
-    if (!state.IsFolder(full) || !state.Below(full).empty() || full == state.current || state.heldFolders.count(full) ||
-        IsOpen(state, full)) {
+    if (!state.IsFolder(full) || !state.Below(full).empty() || scripted::SameName(full, state.current) ||
+        state.heldFolders.count(full) || IsOpen(state, full)) {
         return false;
     }
     state.nodes.erase(full);
@@ -327,6 +370,7 @@ bool DeleteNamedFile(const char* name) {
         if (failing->second > 0) --failing->second;
         return false;
     }
+    if (TooLongForTheSystem(name)) return false;
     const std::string full = state.Resolve(name);
     auto node = state.nodes.find(full);
     if (node == state.nodes.end() || node->second.folder || node->second.readOnly || IsOpen(state, full)) {
@@ -340,12 +384,13 @@ bool DeleteNamedFile(const char* name) {
 bool EntryExists(const char* path) {
     State& state = Current();
     state.Log(Call::EntryExists, path);
-    return state.nodes.count(state.Resolve(path)) != 0;
+    return !TooLongForTheSystem(path) && state.nodes.count(state.Resolve(path)) != 0;
 }
 
 bool ClearReadOnly(const char* name) {
     State& state = Current();
     state.Log(Call::ClearReadOnly, name);
+    if (TooLongForTheSystem(name)) return false;
     auto node = state.nodes.find(state.Resolve(name));
     if (node == state.nodes.end() || node->second.folder || !node->second.readOnly) return false;
     node->second.readOnly = false;
@@ -367,7 +412,9 @@ void ListFolder(const char* folder, FolderVisitor& visitor) {
     const std::string parent = state.Resolve(folder);
     std::vector<std::string> children;
     for (const auto& node : state.nodes) {
-        if (node.first.size() > 3 && scripted::ParentOf(node.first) == parent) children.push_back(node.first);
+        if (node.first.size() > 3 && scripted::SameName(scripted::ParentOf(node.first), parent)) {
+            children.push_back(node.first);
+        }
     }
     // Taken beforehand, as the visitor may remove entries meanwhile.
     for (const std::string& path : children) {
@@ -381,9 +428,11 @@ void ListFolder(const char* folder, FolderVisitor& visitor) {
 UniqueFile OpenFolderExclusively(const char* path) {
     State& state = Current();
     state.Log(Call::OpenFolderExclusively, path);
+    if (TooLongForTheSystem(path)) return UniqueFile();
     const std::string full = state.Resolve(path);
     // Nobody shares a current directory for deletion: not another process, nor this one.
-    if (!state.IsFolder(full) || state.heldFolders.count(full) || full == state.current || IsOpen(state, full)) {
+    if (!state.IsFolder(full) || state.heldFolders.count(full) || scripted::SameName(full, state.current) ||
+        IsOpen(state, full)) {
         return UniqueFile();
     }
     void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(state.nextFileHandle++));
@@ -414,14 +463,15 @@ bool UuidToText(const Uuid&, CString& text) {
 StartOutcome StartProcess(const char* program, char* commandLine, ProcessHandles& started) {
     State& state = Current();
     state.Log(Call::CreateProcess, std::string(program) + " | " + commandLine);
+    // Like CreateProcess, which starts only a program file that is there, and not while it is
+    // open with no sharing.
+    const std::string full = state.Resolve(program);
+    if (!state.IsFile(full) || state.noPrograms.count(full)) return StartOutcome::Refused;
+    if (IsOpen(state, full)) return StartOutcome::FileInUse;
     if (!state.startOutcomes.empty()) {
         const StartOutcome outcome = state.startOutcomes.front();
         state.startOutcomes.erase(state.startOutcomes.begin());
         if (outcome != StartOutcome::Started) return outcome;
-    } else {
-        // Like CreateProcess, which starts only a program file that is there.
-        const std::string full = state.Resolve(program);
-        if (!state.IsFile(full) || state.noPrograms.count(full)) return StartOutcome::Refused;
     }
     state.startedProgram = program;
     state.startedCommandLine = commandLine;
@@ -458,6 +508,23 @@ bool ExecutablePathInAnsi(const wchar_t*, CString& path) {
     return !state.modulePath.empty();
 }
 
+bool SearchSystemFolderOnly() {
+    Current().Log(Call::SearchSystemFolderOnly);
+    return !Current().lacksDefaultDllDirectories;
+}
+
+void LeaveCurrentFolderOutOfSearch() {
+    Current().Log(Call::LeaveCurrentFolderOutOfSearch);
+}
+
+void LoadSystemLibrary(const char* name) {
+    if (strlen(name) >= 32) {
+        fprintf(stderr, "LoadSystemLibrary: the Win32 side has no room for %s\n", name);
+        abort();
+    }
+    Current().Log(Call::LoadSystemLibrary, name);
+}
+
 bool IsLeadByte(unsigned char byte) {
     // Not logged: it is asked once per byte of a path and says nothing about the run's steps.
     return Current().leadBytes.count(byte) != 0;
@@ -489,6 +556,7 @@ int ShowMessageBox(const char* text, const wchar_t* caption, unsigned type) {
 bool SearchFinds(const char* name) {
     State& state = Current();
     state.Log(Call::Search, name);
+    if (TooLongForTheSystem(name)) return false;
     const std::string full = state.Resolve(name);
     if (full.empty()) return false;
     const std::string parent = scripted::ParentOf(full);
@@ -496,7 +564,7 @@ bool SearchFinds(const char* name) {
     if (IsOpen(state, parent)) return false;
     const std::string pattern = full.substr(full.rfind('\\') + 1);
     for (const auto& node : state.nodes) {
-        if (node.first.size() > 3 && scripted::ParentOf(node.first) == parent &&
+        if (node.first.size() > 3 && scripted::SameName(scripted::ParentOf(node.first), parent) &&
             scripted::Matches(pattern, node.first.substr(node.first.rfind('\\') + 1))) {
             return true;
         }
@@ -523,6 +591,7 @@ bool QueryVolume(const char* root) {
 UniqueFile OpenFileHandle(const char* name, bool write, bool create) {
     State& state = Current();
     state.Log(Call::Open, name);
+    if (TooLongForTheSystem(name)) return UniqueFile();
     const std::string full = state.Resolve(name);
     auto node = state.nodes.find(full);
     const bool present = node != state.nodes.end();

@@ -33,7 +33,8 @@ const FileTime kTicksPerSecond = 10000000ULL;
     X(GenerateUuid) X(UuidToText) X(GetTempFolderPath) X(SetCurrentFolder) X(CreateFolder) X(RemoveFolder) \
     X(DeleteFile) X(EntryExists) X(ClearReadOnly) X(ListFolder) X(OpenFolderExclusively) X(CreateProcess) X(Wait)       \
     X(CloseHandle) X(ReadModuleFileName) X(Pause) X(MessageBox) X(Search) X(QueryVolume) X(Open) X(Write) \
-    X(Close) X(FindEntry) X(Release)
+    X(Close) X(FindEntry) X(Release)                                                                    \
+    X(SearchSystemFolderOnly) X(LeaveCurrentFolderOutOfSearch) X(LoadSystemLibrary)
 
 enum class Call {
 #define SCRIPTED_CALL_ENUM(name) name,
@@ -53,6 +54,15 @@ struct Event {
     std::string Text() const;
 };
 
+// Orders paths as the file system compares them, without case. Letters are ASCII's only, and
+// folded in double-byte characters too, where a trail byte may look like one.
+struct NoCase {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+// True when `a` and `b` name the same entry, compared without case.
+bool SameName(const std::string& a, const std::string& b);
+
 struct Node {
     bool folder = false;
     bool readOnly = false;
@@ -66,7 +76,7 @@ public:
     State();
 
     // --- the machine ---
-    std::map<std::string, Node> nodes;  // by full path, folders without a trailing backslash
+    std::map<std::string, Node, NoCase> nodes;  // by full path, folders without a trailing backslash
     std::string current = "C:\\Start";  // the directory the launcher was started in
     std::string tempPath = "C:\\Users\\u\\Temp\\";
     std::string modulePath = "D:\\Portable\\Start.exe";  // as the ANSI code page holds it; empty: it cannot
@@ -81,7 +91,7 @@ public:
     bool uuidGenerationFails = false;
     bool uuidTextFails = false;
     bool tempPathUnavailable = false;
-    std::set<std::string> setCurrentFolderFails;  // full paths, compared without trailing backslash
+    std::set<std::string, NoCase> setCurrentFolderFails;  // full paths, compared without trailing backslash
     bool createFolderFails = false;
     std::set<std::string> createFails;  // names as given to CFile::Open
     std::set<std::string> writeFails;
@@ -89,9 +99,11 @@ public:
     std::set<std::string> closeFails;
     std::map<std::string, int> deleteFailures;  // name -> failing attempts left, or kNever
     std::set<std::string> silentVolumes;        // roots ("X:\\") whose volume gives no information
-    std::set<std::string> noPrograms;         // full paths of files that are there but are no program
-    std::vector<StartOutcome> startOutcomes;  // the answers to the next starts, whatever the file
-    std::set<std::string> heldFolders;        // full paths some other process has as its current directory
+    std::set<std::string, NoCase> noPrograms;   // full paths of files that are there but are no program
+    // The answers to the next starts of a program file that is there and free.
+    std::vector<StartOutcome> startOutcomes;
+    std::set<std::string, NoCase> heldFolders;  // full paths some other process has as its current directory
+    bool lacksDefaultDllDirectories = false;  // an older system, without SetDefaultDllDirectories
 
     // Runs inside WaitForProcessEnd: what the main program does while the launcher waits.
     std::function<void(State&)> whileRunning;

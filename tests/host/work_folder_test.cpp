@@ -30,6 +30,27 @@ TEST_F(WorkFolderTest, SuccessGivesTempPathPlusUuidAndEntersIt) {
                                         std::string("SetCurrentFolder ") + kWorkFolder}));
 }
 
+// The system takes a path of up to 260 characters: in a temporary folder of 224 ("C:\\" and
+// 221) the work folder is made by its bare name, but its own full path has 261 characters and
+// cannot be entered, so it goes again.
+TEST_F(WorkFolderTest, AWorkFolderWhoseFullPathIsTooLongToEnterGoesAgain) {
+    const std::string temp = "C:\\" + std::string(221, 't');
+    os.AddFolder(temp);
+    os.tempPath = temp + "\\";
+
+    const WorkFolder work = MakeWorkFolder();
+
+    EXPECT_TRUE(work.path.IsEmpty());
+    EXPECT_EQ(std::string(work.tempFolder), os.tempPath);
+    EXPECT_EQ(os.current, temp);
+    EXPECT_TRUE(os.Below(temp).empty());
+    EXPECT_EQ(os.Events({Call::SetCurrentFolder, Call::CreateFolder, Call::RemoveFolder}),
+              (std::vector<std::string>{"SetCurrentFolder " + os.tempPath,
+                                        "CreateFolder 0f8fad5b-d9cb-469f-a165-70867728950e",
+                                        "SetCurrentFolder " + temp + "\\0f8fad5b-d9cb-469f-a165-70867728950e",
+                                        "RemoveFolder 0f8fad5b-d9cb-469f-a165-70867728950e"}));
+}
+
 class WorkFolderFaultTest : public LauncherTest, public ::testing::WithParamInterface<WorkFolderFault> {};
 
 TEST_P(WorkFolderFaultTest, GivesEmptyAndLeavesNoFolderBehind) {

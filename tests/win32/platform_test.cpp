@@ -45,29 +45,6 @@ std::string MakeFolderOfLength(const std::string& base, size_t length) {
     return path;
 }
 
-TEST(PresenceTest, FilesFoldersAndWildcardsArePresent) {
-    ScratchFolder scratch;
-    ScratchFolder::WriteFile("ssleay32.dll", "any content");
-    ASSERT_TRUE(CreateDirectoryA("libeay32.dll", nullptr));
-    struct Case {
-        const char* name;
-        bool present;
-    } cases[] = {
-        {"ssleay32.dll", true},
-        {"SSLEAY32.DLL", true},   // names are matched as the file system does
-        {"libeay32.dll", true},   // a folder counts
-        {"*.dll", true},          // a wildcard matches what is there
-        {"ssleay3?.dll", true},
-        {"*.exe", false},
-        {"Quorvane.exe", false},
-        {"", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(FileIsPresent(c.name), c.present);
-    }
-}
-
 TEST(PresenceTest, NamesAndFullPathsOfMaxPathAreAbsentAndCannotBeWritten) {
     ScratchFolder scratch;
     const std::string longName(kMaxPath, 'n');
@@ -215,42 +192,6 @@ TEST(ProcessTest, StartsAProgramAndWaitsForItsEnd) {
     EXPECT_EQ(status, 7u);
 }
 
-TEST(ProcessTest, ProgramsThatAreMissingOrNoProgramDoNotStart) {
-    ScratchFolder scratch;
-    ScratchFolder::WriteFile("Quorvane.exe", "This file is no program.");
-    for (const char* name : {"missing.exe", "Quorvane.exe"}) {
-        SCOPED_TRACE(name);
-        const std::string program = scratch.path() + "\\" + name;
-        std::string commandLine = program + " arg";
-        ProcessHandles started;
-        EXPECT_EQ(StartProcess(program.c_str(), &commandLine[0], started), StartOutcome::Refused);
-        EXPECT_FALSE(started.process.is_valid());
-        EXPECT_FALSE(started.thread.is_valid());
-    }
-}
-
-TEST(ProcessTest, AProgramFileHeldWithNoSharingIsInUseUntilReleased) {
-    ScratchFolder scratch;
-    char system[MAX_PATH];
-    GetSystemDirectoryA(system, MAX_PATH);
-    const std::string program = scratch.path() + "\\held.exe";
-    ASSERT_TRUE(CopyFileA((std::string(system) + "\\cmd.exe").c_str(), program.c_str(), TRUE));
-    // What a scanner does with a new program for a moment.
-    HANDLE held = CreateFileA(program.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    std::string commandLine = "held.exe /c exit 0";
-    ProcessHandles started;
-    EXPECT_EQ(StartProcess(program.c_str(), &commandLine[0], started), StartOutcome::FileInUse);
-    EXPECT_FALSE(started.process.is_valid());
-    CloseHandle(held);
-    commandLine = "held.exe /c exit 0";
-    ASSERT_EQ(StartProcess(program.c_str(), &commandLine[0], started), StartOutcome::Started);
-    WaitForProcessEnd(started.process);
-    started.process.reset();
-    started.thread.reset();
-    EXPECT_TRUE(DeleteNamedFile(program.c_str()));
-}
-
 TEST(DeleteTest, AFileHeldOpenStaysAfterThreeAttemptsAndGoesOnceReleased) {
     ScratchFolder scratch;
     ScratchFolder::WriteFile("libeay32.dll", "held");
@@ -278,16 +219,14 @@ TEST(DeleteTest, AReadOnlyFileGoesAtOnce) {
     EXPECT_LT(waited, 400u) << "no pause: nothing holds it";
 }
 
-TEST(DeleteTest, ClearingReadOnlyTellsWhetherThereWasAnythingToClear) {
+// What else clearing tells is in the platform contract (tests/contract).
+TEST(DeleteTest, ClearingReadOnlyKeepsTheOtherAttributes) {
     ScratchFolder scratch;
     ScratchFolder::WriteFile("x.dll", "x");
-    EXPECT_FALSE(ClearReadOnly("x.dll"));
     ASSERT_TRUE(SetFileAttributesA("x.dll", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
     EXPECT_TRUE(ClearReadOnly("x.dll"));
     EXPECT_EQ(GetFileAttributesA("x.dll") & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
-              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN))
-        << "the others are kept";
-    EXPECT_FALSE(ClearReadOnly("missing.dll"));
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
 }
 
 // The demo main program, run with `folder` as its current directory and staying a while; it
@@ -337,19 +276,9 @@ TEST(ExclusiveFolderTest, AnotherProcesssCurrentDirectoryIsRefusedUntilItEnds) {
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
         user.End();
     }
-    UniqueFile hold = OpenFolderExclusively(folder.c_str());
-    ASSERT_TRUE(hold.is_valid());
-    // While it is held, nobody can enter it or search it, and the files in it can still be
-    // asked about one by one, and go.
-    ScratchFolder::WriteFile("left\\Quorvane.exe", "MZ");
-    EXPECT_FALSE(SetCurrentFolder(folder.c_str()));
-    EXPECT_FALSE(SearchFinds((folder + "\\Quorvane.exe").c_str()));
-    EXPECT_TRUE(EntryExists((folder + "\\Quorvane.exe").c_str()));
-    EXPECT_FALSE(EntryExists((folder + "\\ssleay32.dll").c_str()));
-    EXPECT_TRUE(DeleteNamedFile((folder + "\\Quorvane.exe").c_str()));
-    hold.reset();
+    // What a held folder refuses is in the platform contract (tests/contract).
+    EXPECT_TRUE(OpenFolderExclusively(folder.c_str()).is_valid());
     EXPECT_TRUE(RemoveFolder(folder.c_str()));
-    EXPECT_FALSE(OpenFolderExclusively(folder.c_str()).is_valid()) << "gone";
 }
 
 // Collects what a listing gives.
@@ -389,20 +318,6 @@ TEST(ListFolderTest, GivesEachEntryWithWhatItIsAndWhenItWasWritten) {
         EXPECT_LE(entry.lastWrite, CurrentFileTime() + 20000000ULL) << entry.name;
     }
     EXPECT_TRUE(RemoveFolder((scratch.path() + "\\7c9e6679-7425-40de-944b-e07fc1f90ae7").c_str()));
-}
-
-TEST(RemoveFolderTest, TheCurrentDirectoryAndAFolderWithContentStay) {
-    ScratchFolder scratch;
-    ASSERT_TRUE(CreatePrivateFolder("work"));
-    ASSERT_TRUE(SetCurrentFolder("work"));
-    const std::string work = CurrentDirectory();
-    EXPECT_FALSE(RemoveFolder(work.c_str()));
-    ScratchFolder::WriteFile("left.txt", "x");
-    ASSERT_TRUE(SetCurrentFolder(scratch.path().c_str()));
-    EXPECT_FALSE(RemoveFolder(work.c_str()));
-    ASSERT_TRUE(DeleteNamedFile("work\\left.txt"));
-    EXPECT_TRUE(RemoveFolder(work.c_str()));
-    EXPECT_FALSE(CreatePrivateFolder(scratch.path().c_str())) << "an existing folder is not made again";
 }
 
 // The SIDs that the folder's DACL, as the system reads it back, grants anything to.

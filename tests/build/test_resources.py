@@ -10,25 +10,18 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
-from harness import LAUNCHER, PAYLOAD
-
-sys.path.insert(0, str(Path(os.environ["LAUNCHER_SOURCE_DIR"]) / "tools"))
+SOURCE_DIR = Path(os.environ["LAUNCHER_SOURCE_DIR"])
+sys.path.insert(0, str(SOURCE_DIR / "tools"))
+sys.path.insert(0, str(SOURCE_DIR / "tests"))
 import pe_resources  # noqa: E402
+import pinned  # noqa: E402
+from payload_files import LANGUAGE_NAME, PAYLOAD  # noqa: E402
 
+LAUNCHER = Path(os.environ["LAUNCHER_EXE"])
 INVALID_MAIN_PROGRAM_LAUNCHER = Path(os.environ["LAUNCHER_INVALID_MAIN_PROGRAM"])
-
-
-
-def entry_ids():
-    """The store's entry ids by name, from the header the launcher's code includes."""
-    header = (Path(os.environ["LAUNCHER_SOURCE_DIR"]) / "payload" / "payload_ids.h").read_text()
-    return {name: int(value) for name, value in re.findall(r"^#define (ID[RI]_\w+) (\d+)$", header, re.M)}
-
-
-IDS = entry_ids()
-LANGUAGE_NAME = list(PAYLOAD)[3]
-BIN_ENTRIES = {IDS["IDR_LANGUAGE_FILE"]: LANGUAGE_NAME, IDS["IDR_LIBEAY"]: "libeay32.dll",
-               IDS["IDR_SSLEAY"]: "ssleay32.dll", IDS["IDR_MAIN_PROGRAM"]: "Quorvane.exe"}
+# The store's entries by the numbers pinned apart from the product's headers.
+BIN_ENTRIES = {pinned.ENTRY_LANGUAGE_FILE: LANGUAGE_NAME, pinned.ENTRY_LIBEAY: "libeay32.dll",
+               pinned.ENTRY_SSLEAY: "ssleay32.dll", pinned.ENTRY_MAIN_PROGRAM: "Quorvane.exe"}
 
 
 def resources(exe):
@@ -99,18 +92,21 @@ class Executable(unittest.TestCase):
 
     def test_carries_the_five_entries_and_no_other(self):
         found = [(t, n) for t, n, _ in resources(LAUNCHER) if t == "'BIN'"]
-        self.assertEqual(sorted(int(n) for _, n in found), sorted([*BIN_ENTRIES, IDS["IDR_LANGUAGE_NAME"]]))
+        self.assertEqual(sorted(int(n) for _, n in found), sorted([*BIN_ENTRIES, pinned.ENTRY_LANGUAGE_NAME]))
+        files = {name: path.read_bytes() for name, path in PAYLOAD.items()}
         for entry, name in BIN_ENTRIES.items():
             with self.subTest(entry=entry):
-                self.assertEqual(extract(LAUNCHER, "BIN", entry), PAYLOAD[name].read_bytes())
-        self.assertEqual(extract(LAUNCHER, "BIN", IDS["IDR_LANGUAGE_NAME"]), LANGUAGE_NAME.encode("cp1252") + b"\0")
+                data = extract(LAUNCHER, "BIN", entry)
+                held = [other for other, contents in files.items() if contents == data]
+                self.assertEqual(held, [name], "the packaged files whose bytes entry %d holds" % entry)
+        self.assertEqual(extract(LAUNCHER, "BIN", pinned.ENTRY_LANGUAGE_NAME), LANGUAGE_NAME.encode("cp1252") + b"\0")
 
     def test_icon_group_is_the_main_programs_first_image_for_image(self):
         main_program = PAYLOAD["Quorvane.exe"]
         first_group = next(n for t, n, _ in resources(main_program) if t == "14")
         images = icon_images(main_program, first_group)
         self.assertGreaterEqual(len(images), 3, "the demo program's icon has 16, 32 and 48 px")
-        self.assertEqual(icon_images(LAUNCHER, IDS["IDI_LAUNCHER"]), images)
+        self.assertEqual(icon_images(LAUNCHER, pinned.ICON_GROUP), images)
         self.assertEqual([t for t, n, _ in resources(LAUNCHER) if t == "14"], ["14"], "one icon group")
 
     def test_version_resource_carries_the_main_programs_product(self):
@@ -125,7 +121,7 @@ class Executable(unittest.TestCase):
         self.assertEqual(launcher["OriginalFilename"], LAUNCHER.name)
 
     def test_a_main_program_that_is_no_program_gives_the_drawn_icon_and_our_strings(self):
-        images = icon_images(INVALID_MAIN_PROGRAM_LAUNCHER, IDS["IDI_LAUNCHER"])
+        images = icon_images(INVALID_MAIN_PROGRAM_LAUNCHER, pinned.ICON_GROUP)
         self.assertEqual(sorted(struct.unpack_from("<BB2xHH", entry) for entry, _ in images),
                          [(16, 16, 1, 8), (32, 32, 1, 8)])
         _, strings = version_info(INVALID_MAIN_PROGRAM_LAUNCHER)

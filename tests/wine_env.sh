@@ -1,0 +1,12 @@
+# The Wine environment of the tests, the demo and the benchmark, one place for all of them.
+# Sourced by the shell scripts; cmake/windows.cmake and tests/e2e/harness.py read its
+# `export NAME=value` lines, so each stays on one line, unquoted.
+
+# No Mono or Gecko installer prompt in a new prefix.
+export WINEDLLOVERRIDES=mscoree,mshtml=
+# Wine's own messages off; a test that reads a trace adds its channel (+msgbox, +relay).
+export WINEDEBUG=-all
+
+# The prefixes lie in the windows build tree, never in the user's own. This one is made by
+# wineboot; the demo runs in it, and each suite's prefix is a copy of it named <this>-<suite>.
+WINE_PREFIX_NAME=wineprefix
