@@ -108,6 +108,7 @@ set(LAUNCHER_WIN32_SOURCES
     platform/child_process_win32.cpp
     platform/code_page_win32.cpp
     platform/exact_path_win32.cpp
+    platform/file_check_win32.cpp
     platform/file_system_win32.cpp
     platform/library_loader_win32.cpp
     platform/message_box_win32.cpp
@@ -132,6 +133,7 @@ set_source_files_properties(
     payload/payload_store_win32.cpp
     platform/child_process_win32.cpp
     platform/code_page_win32.cpp
+    platform/file_check_win32.cpp
     platform/library_loader_win32.cpp
     platform/library_search.cpp
     platform/message_box_win32.cpp

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "clean_up.h"
+#include "file_check.h"
 #include "file_system.h"
 #include "language_name.h"
 #include "packaged_files.h"
@@ -14,56 +14,115 @@ namespace {
 // A run that has just made its folder may not have entered it yet.
 const FileTime kMinimumAge = 60ULL * 10000000ULL;  // one minute in 100-ns ticks
 
-// The folder is held open, which refuses the directory search of the usual presence test.
-bool DeleteIfPresent(const CString& path) {
-    return !EntryExists(path) || DeleteEvenIfReadOnly(path);
-}
+// Bytes compared per read call.
+const unsigned long kChunk = 64 * 1024;
 
 class Sweep : public FolderVisitor {
 public:
-    Sweep(const CString& tempFolder, const CString& ownWorkFolder)
-        : m_tempFolder(tempFolder), m_ownWorkFolder(ownWorkFolder), m_now(CurrentFileTime()) {}
+    Sweep(const CString& tempFolder, const CString& ownWorkFolder, const SweepBudget& budget)
+        : m_tempFolder(tempFolder),
+          // Its own name, or none: every name then follows it.
+          m_start(ownWorkFolder.IsEmpty() ? ""
+                                          : static_cast<const char*>(ownWorkFolder) + ownWorkFolder.GetLength() -
+                                                kUuidTextLength),
+          m_budget(budget),
+          m_now(CurrentFileTime()) {}
 
-    void Visit(const FolderEntry& entry) override {
-        if (!entry.folder || entry.reparsePoint || !IsWorkFolderName(entry.name)) return;
+    // Tries the candidate when it is on this pass's side of the run's own name; ends the
+    // listing once the budget is spent, which spares the rest of a long one.
+    bool Visit(const FolderEntry& entry) override {
+        if (!entry.folder || entry.reparsePoint || !IsWorkFolderName(entry.name)) return true;
         // A time in the future (a clock set back) makes no folder old.
-        if (entry.lastWrite > m_now || m_now - entry.lastWrite < kMinimumAge) return;
+        if (entry.lastWrite > m_now || m_now - entry.lastWrite < kMinimumAge) return true;
+        const int order = strcmp(entry.name, m_start);
+        if (order == 0 || (order < 0) != wrapped) return true;  // equal: the run's own folder
+        // A clock set back meanwhile ends the sweep too.
+        const FileTime before = CurrentFileTime();
+        spent = before - m_now >= m_budget.total || m_stayed >= m_budget.staying;
+        if (spent) return false;
         const CString folder = m_tempFolder + entry.name;
-        if (folder == m_ownWorkFolder) return;
-        if (Finish(folder)) RemoveFolder(folder);  // only when nothing else is in it
+        m_tookAFile = false;
+        // The folder goes only when nothing else is in it. One that gave nothing counts as
+        // staying; one that lost files to this run was worth its time.
+        const bool gone = Finish(folder) && RemoveFolder(folder);
+        if (!gone && !m_tookAFile) m_stayed += CurrentFileTime() - before;
+        return true;
     }
 
+    bool wrapped = false;  // the pass over the names before the run's own
+    bool spent = false;    // the budget allowed no further folder
+
 private:
-    // Deletes the packaged files of an abandoned folder. False when the folder is in use, or
-    // its main program still runs.
+    // Deletes the packaged files of an abandoned folder. False when the folder is in use or
+    // another user's, or its main program stays.
     bool Finish(const CString& folder) {
         // Held until the files are gone, so that nobody enters the folder meanwhile.
         const UniqueFile hold = OpenFolderExclusively(folder);
-        if (!hold.is_valid()) return false;
+        if (!hold.is_valid() || !OwnedByThisUser(folder)) return false;
         const CString prefix = folder + "\\";
-        if (!DeleteIfPresent(prefix + kMainProgramName)) return false;
-        for (const PackagedFile& file : kPackagedFiles) {
-            if (file.entry == IDR_MAIN_PROGRAM) continue;
-            const CString name = NameOf(file, LanguageName());
-            if (!name.IsEmpty()) DeleteIfPresent(prefix + name);
+        // The main program on the first pass, the rest on the second. When the main program
+        // stays (another build's, or one that still runs), nothing of its folder goes.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const PackagedFile& file : kPackagedFiles) {
+                const bool mainProgram = file.entry == IDR_MAIN_PROGRAM;
+                if (mainProgram != (pass == 0)) continue;
+                const char* name = file.name ? file.name : LanguageName();
+                if (*name && !DeleteIfOurs(prefix + name, file.entry) && mainProgram) return false;
+            }
         }
         return true;
     }
 
-    // This build's language file name, read once and only when a folder is finished; empty
-    // when it is no plain file name.
-    const CString& LanguageName() {
+    // True when nothing of that name is left: there was none, or it held the bytes of `entry`
+    // or a first part of them, and went.
+    bool DeleteIfOurs(const CString& path, unsigned short entryId) {
+        bool absent = false;
+        const UniqueFile file = OpenFileToCheck(path, absent);
+        if (!file.is_valid()) return absent;
+        OpenFileFacts facts;
+        StoreEntry entry = FindEntry(entryId);
+        const bool ours = entry && ReadOpenFileFacts(file, facts) && !facts.reparsePoint &&
+                          facts.size <= EntrySize(entry) && SameBytes(file, EntryBytes(entry), facts.size);
+        ReleaseEntry(entry);
+        // A refused delete of a read-only file clears the attribute and tries again at once, as
+        // the run's own clean-up does. The attribute is changed by name, which asks for no
+        // access the handle's sharing refuses; the name is still the checked file's.
+        const bool gone = ours && (DeleteOnClose(file) || (ClearReadOnly(path) && DeleteOnClose(file)));
+        m_tookAFile |= gone;
+        return gone;
+    }
+
+    // True when the whole of `file`, `size` bytes, reads as the first bytes at `expected`.
+    bool SameBytes(const UniqueFile& file, const void* expected, unsigned long size) {
+        const char* next = static_cast<const char*>(expected);
+        if (!next) return size == 0;
+        char buffer[kChunk];
+        while (size) {
+            const unsigned long count = size < kChunk ? size : kChunk;
+            unsigned long read = 0;
+            if (!ReadOnce(file, buffer, count, read) || read != count || memcmp(buffer, next, count) != 0) return false;
+            next += count;
+            size -= count;
+        }
+        return true;
+    }
+
+    // This build's language file name, read once and only when a language file is looked for;
+    // empty when it is no plain file name.
+    const char* LanguageName() {
         if (!m_languageNameRead) {
             m_languageName = ReadLanguageName();
-            if (LanguageNameProblem(m_languageName)) m_languageName = CString();
             m_languageNameRead = true;
         }
-        return m_languageName;
+        return LanguageNameProblem(m_languageName) ? "" : static_cast<const char*>(m_languageName);
     }
 
     const CString& m_tempFolder;
-    const CString& m_ownWorkFolder;
+    const char* const m_start;  // the run's own folder's name, or ""
+    const SweepBudget& m_budget;
     const FileTime m_now;
+    FileTime m_stayed = 0;     // what the folders that stayed, and gave nothing, have taken
+    bool m_tookAFile = false;  // a file of the folder being finished went
     CString m_languageName;
     bool m_languageNameRead = false;
 };
@@ -83,9 +142,12 @@ bool IsWorkFolderName(const char* name) {
     return true;
 }
 
-void FinishInterruptedRuns(const WorkFolder& own) {
+void FinishInterruptedRuns(const WorkFolder& own, const SweepBudget& budget) {
     CString tempFolder = own.tempFolder;
     if (tempFolder.IsEmpty() && !GetTempFolderPath(tempFolder)) return;
-    Sweep sweep(tempFolder, own.path);
+    Sweep sweep(tempFolder, own.path, budget);
+    // The names after the run's own first, then, while the budget allows, those before it.
     ListFolder(tempFolder, sweep);
+    sweep.wrapped = true;
+    if (!sweep.spent) ListFolder(tempFolder, sweep);
 }

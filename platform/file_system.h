@@ -27,7 +27,7 @@ bool DeleteNamedFile(const char* name);
 bool EntryExists(const char* path);
 
 // Clears the read-only attribute of a file, keeping its other attributes. True only when the
-// file was read-only and no longer is.
+// file was read-only and no longer is. It asks for no access that sharing refuses.
 bool ClearReadOnly(const char* name);
 
 // The system folder's path, a folder that always exists.
@@ -47,17 +47,17 @@ struct FolderEntry {
     FileTime lastWrite;
 };
 
-// Receives the entries of a folder listing, one at a time.
+// Receives the entries of a folder listing, one at a time; false from Visit ends the listing.
 class FolderVisitor {
 public:
-    virtual void Visit(const FolderEntry& entry) = 0;
+    virtual bool Visit(const FolderEntry& entry) = 0;
 
 protected:
     ~FolderVisitor() = default;
 };
 
 // Gives `visitor` each entry directly in `folder` (a path ending with a backslash), but "." and
-// "..". Entries may be removed meanwhile.
+// "..", until it says to end. Entries may be removed meanwhile.
 void ListFolder(const char* folder, FolderVisitor& visitor);
 
 // Opens the folder at `path` for deletion, shared with nobody, without following a link or a

@@ -116,8 +116,11 @@ void ListFolder(const char* folder, FolderVisitor& visitor) {
         const char* name = found.cFileName;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         const DWORD attributes = found.dwFileAttributes;
-        visitor.Visit(FolderEntry{name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                                  (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, Ticks(found.ftLastWriteTime)});
+        if (!visitor.Visit(FolderEntry{name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                                       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
+                                       Ticks(found.ftLastWriteTime)})) {
+            break;
+        }
     } while (::FindNextFileA(search, &found));
     ::FindClose(search);
 }

@@ -8,9 +8,9 @@ import unittest
 import uuid
 from pathlib import Path
 
-from harness import (EXTRACT_FAILED, PAYLOAD, PAYLOAD_NAMES, PROBE_HELPER, LauncherTestCase, base_env,
-                     keep_wine_up, read_report, run_and_look_inside, run_launcher, to_unix, to_windows, wait_for,
-                     wait_for_report)
+from harness import (EXTRACT_FAILED, LANGUAGE_NAME, PAYLOAD, PAYLOAD_NAMES, PROBE_HELPER, LauncherTestCase,
+                     base_env, keep_wine_up, read_report, run_and_look_inside, run_launcher, to_unix, to_windows,
+                     unavailable_here, wait_for, wait_for_report)
 
 WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
 
@@ -72,15 +72,15 @@ class SweepCase(LauncherTestCase):
         outcome["runner"] = runner
         return outcome, to_unix(wait_for_report(report)["current_directory"])
 
-    def work_folder(self, names=PAYLOAD_NAMES, name=None):
+    def work_folder(self, names=PAYLOAD_NAMES, name=None, other_bytes=False):
         """A folder in the temporary folder named as a work folder (by a new UUID unless
-        `name` is given), holding the files `names` (copies where they are packaged ones),
-        two hours old."""
+        `name` is given), holding the files `names` (copies where they are packaged ones,
+        unless `other_bytes`), two hours old."""
         folder = self.temp_dir / (name or str(uuid.uuid4()))
         folder.mkdir()
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         for file in names:
-            if file in PAYLOAD:
+            if file in PAYLOAD and not other_bytes:
                 shutil.copyfile(PAYLOAD[file], folder / file)
             else:
                 (folder / file).write_bytes(b"the main program's own\r\n")
@@ -111,7 +111,9 @@ class InterruptedRuns(SweepCase):
         self.assertEqual(self.new_work_folders(), [], "its own folder went too")
 
     def test_run_that_showed_a_message_finishes_earlier_runs_too(self):
-        left = self.work_folder()
+        # What a run of that build leaves: it has no ssleay32.dll of its own, so one in the
+        # folder would not be its to delete.
+        left = self.work_folder([name for name in PAYLOAD_NAMES if name != "ssleay32.dll"])
         run = run_launcher(self.place_launcher(source=WITHOUT_SSLEAY), self.display)
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.messages, [EXTRACT_FAILED["ssleay32.dll"]])
@@ -241,6 +243,108 @@ class EntriesOfTheTemporaryFolder(SweepCase):
         self.assertFolderHolds(folder, PAYLOAD_NAMES)
         date_back(folder)
         return folder
+
+
+class WhatOfAFolderGoes(SweepCase):
+    """In an abandoned folder a packaged file goes only when its bytes are this build's for its
+    name, or a first part of them, and only in this user's folders."""
+
+    def test_only_this_builds_bytes_go(self):
+        """One run per row, the row's folder alone in the temporary folder: a run may spend its
+        share on other folders first, and leave the rest to later runs."""
+        elsewhere = self.dir / "elsewhere"
+        elsewhere.mkdir()
+        rows = [
+            # Each makes its folder and gives (label, the folder, what it holds after the run
+            # (None: gone), files that must keep their bytes, files that must be gone).
+            lambda: self.links_to_other_files(elsewhere),
+            lambda: self.link_to_a_copy_of_this_builds_file(elsewhere),
+            self.another_programs_folder,
+            self.another_builds_folder,
+            self.cut_short_and_empty,
+            self.this_builds_bytes_and_more,
+        ]
+        if os.geteuid() == 0:
+            rows.append(self.another_users_folder)
+        for make in rows:
+            label, folder, after, kept, gone = (make() + ([], []))[:5]
+            with self.subTest(label):
+                before = {path: path.read_bytes() for path in kept}
+                self.normal_run()
+                if after is None:
+                    self.assertFalse(folder.exists(), "the interrupted run's clean-up was finished")
+                else:
+                    self.assertFolderHolds(folder, after)
+                for path in gone:
+                    self.assertFalse(path.exists(), path)
+                for path, data in before.items():
+                    self.assertEqual(path.read_bytes(), data, path)
+                self.assertEqual(sorted(set(self.new_work_folders()) - {folder.name}), [],
+                                 "the run's own folder went")
+            shutil.rmtree(folder, ignore_errors=True)
+        if os.geteuid() != 0:
+            unavailable_here("a folder of another user needs root to make (chown)")
+
+    def links_to_other_files(self, elsewhere):
+        """Under Wine a link is a plain file to Win32, and what a delete takes is its target."""
+        folder = self.work_folder([])
+        targets = []
+        for name in PAYLOAD_NAMES:
+            target = elsewhere / ("other-" + name)
+            target.write_bytes(b"someone else's " + name.encode() + b"\r\n")
+            (folder / name).symlink_to(target)
+            targets.append(target)
+        date_back(folder)
+        return ("links to other files under the four names", folder, PAYLOAD_NAMES, targets)
+
+    def link_to_a_copy_of_this_builds_file(self, elsewhere):
+        """The one thing Win32 under Wine cannot show: a link whose target holds this build's
+        bytes is taken for this build's file, and the target goes; the link stays."""
+        folder = self.work_folder([name for name in PAYLOAD_NAMES if name != "libeay32.dll"])
+        target = elsewhere / "copy-of-libeay32.dll"
+        shutil.copyfile(PAYLOAD["libeay32.dll"], target)
+        (folder / "libeay32.dll").symlink_to(target)
+        date_back(folder)
+        return ("link to a copy of this build's bytes", folder, ["libeay32.dll"], [], [target])
+
+    def another_programs_folder(self):
+        folder = self.work_folder(["libeay32.dll", "ssleay32.dll", LANGUAGE_NAME], other_bytes=True)
+        return ("another program's folder", folder, ["libeay32.dll", "ssleay32.dll", LANGUAGE_NAME],
+                [folder / name for name in ["libeay32.dll", "ssleay32.dll", LANGUAGE_NAME]])
+
+    def another_builds_folder(self):
+        """A main program of other bytes: another product's or another version's folder."""
+        folder = self.work_folder()
+        (folder / "Quorvane.exe").write_bytes(PAYLOAD["Quorvane.exe"].read_bytes()[:-1] + b"\x01")
+        date_back(folder)
+        return ("a main program of other bytes", folder, PAYLOAD_NAMES,
+                [folder / name for name in PAYLOAD_NAMES])
+
+    def cut_short_and_empty(self):
+        """What a run ended while it wrote its files leaves."""
+        folder = self.work_folder([])
+        for index, name in enumerate(PAYLOAD_NAMES):
+            data = PAYLOAD[name].read_bytes()
+            (folder / name).write_bytes(data[:len(data) // 2] if index % 2 else b"")
+        date_back(folder)
+        return ("files cut short and empty files", folder, None, [])
+
+    def this_builds_bytes_and_more(self):
+        folder = self.work_folder()
+        with open(folder / "libeay32.dll", "ab") as out:
+            out.write(b"more")
+        date_back(folder)
+        return ("this build's bytes and more", folder, ["libeay32.dll"], [folder / "libeay32.dll"])
+
+    def another_users_folder(self):
+        """Another Unix user's run in the same temporary folder: root's run sees its owner as
+        the anonymous logon, and its own wineserver cannot see whether the folder is in use."""
+        folder = self.work_folder()
+        for path in [folder, *folder.iterdir()]:
+            os.chown(path, 65534, 65534)
+        date_back(folder)
+        return ("a folder of another Unix user's", folder, PAYLOAD_NAMES,
+                [folder / name for name in PAYLOAD_NAMES])
 
 
 if __name__ == "__main__":

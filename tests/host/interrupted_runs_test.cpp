@@ -1,3 +1,4 @@
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -64,8 +65,8 @@ const SweepCase kSweepCases[] = {
      [](scripted::State& os) { os.deleteFailures[kLeft + "\\Quorvane.exe"] = scripted::kNever; }, kAllFiles, true},
     {"FileOfTheMainProgramsStaysWithTheFolder",
      [](scripted::State& os) { os.AddFile(kLeft + "\\settings.dat", "saved"); }, {"settings.dat"}, true},
-    // One attempt each, no pauses: a held library stays, the rest goes.
-    {"HeldLibraryStays", [](scripted::State& os) { os.deleteFailures[kLeft + "\\libeay32.dll"] = 1; },
+    // One attempt each, no pauses: a library another process holds open stays, the rest goes.
+    {"HeldLibraryStays", [](scripted::State& os) { os.heldFiles.insert(kLeft + "\\libeay32.dll"); },
      {"libeay32.dll"}, true},
     {"ReadOnlyLibraryGoes", [](scripted::State& os) { os.nodes.at(kLeft + "\\ssleay32.dll").readOnly = true; }, kGone,
      true},
@@ -107,9 +108,11 @@ TEST_P(SweepTest, FinishesOnlyFoldersThatNobodyUses) {
     EXPECT_EQ(os.elapsedMs, 0u) << "no pauses";
     // Nothing is opened for writing, created or started, and nothing outside the folder goes.
     EXPECT_TRUE(os.Events({Call::Open, Call::CreateFolder, Call::CreateProcess, Call::MessageBox}).empty());
-    for (const std::string& event : os.Events({Call::DeleteFile, Call::RemoveFolder})) {
+    for (const std::string& event : os.Events({Call::DeleteOnClose, Call::RemoveFolder})) {
         EXPECT_NE(event.find(kLeft), std::string::npos) << event;
     }
+    // Every file goes through the handle its bytes were checked on, never by its name.
+    EXPECT_EQ(os.Count(Call::DeleteFile), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(InterruptedRuns, SweepTest, ::testing::ValuesIn(kSweepCases), LabelName());
@@ -119,12 +122,13 @@ TEST_F(LeftFolderTest, TheMainProgramGoesFirstAndNothingIsTriedTwice) {
 
     FinishInterruptedRuns(TheWorkFolder());
 
-    EXPECT_EQ(os.Events({Call::DeleteFile, Call::RemoveFolder}),
-              (std::vector<std::string>{"DeleteFile " + kLeft + "\\Quorvane.exe",
-                                        "DeleteFile " + kLeft + "\\ssleay32.dll",
-                                        "DeleteFile " + kLeft + "\\libeay32.dll",
-                                        "DeleteFile " + kLeft + "\\ChineseSimplified.ini",
+    EXPECT_EQ(os.Events({Call::DeleteOnClose, Call::RemoveFolder}),
+              (std::vector<std::string>{"DeleteOnClose " + kLeft + "\\Quorvane.exe",
+                                        "DeleteOnClose " + kLeft + "\\ssleay32.dll",
+                                        "DeleteOnClose " + kLeft + "\\libeay32.dll",
+                                        "DeleteOnClose " + kLeft + "\\ChineseSimplified.ini",
                                         "RemoveFolder " + kLeft}));
+    EXPECT_EQ(os.Count(Call::OpenFileToCheck), 4);
     EXPECT_EQ(Holds(os, kLeft), std::vector<std::string>{"ssleay32.dll"});
 }
 
@@ -193,7 +197,7 @@ TEST_F(LeftFolderTest, EveryAbandonedFolderGoesInOneRun) {
 }
 
 TEST_F(LeftFolderTest, TheLanguageFileGoesByTheNameInTheStore) {
-    os.AddFile(kLeft + "\\English.ini", "another build's language file");
+    os.AddFile(kLeft + "\\English.ini", kLanguageFileBytes);
     payload.Set(IDR_LANGUAGE_NAME, std::string("English.ini", sizeof "English.ini"));
 
     FinishInterruptedRuns(TheWorkFolder());
@@ -227,6 +231,188 @@ TEST_F(LeftFolderTest, NoTemporaryFolderNoSweep) {
 
     EXPECT_EQ(Holds(os, kLeft), kAllFiles);
     EXPECT_TRUE(os.Events({Call::ListFolder, Call::OpenFolderExclusively}).empty());
+}
+
+// --- what of a folder goes: only this build's bytes, checked and deleted on one handle ---
+
+struct OwnBytesCase {
+    const char* label;
+    const char* name;                   // the file of kLeft the row changes
+    void (*script)(scripted::State&, const std::string& path, const std::string& bytes);  // bytes: as packaged
+    std::vector<std::string> holds;     // kLeft afterwards
+};
+void PrintTo(const OwnBytesCase& row, std::ostream* out) { *out << row.label; }
+
+const OwnBytesCase kOwnBytesCases[] = {
+    {"EqualGoes", "libeay32.dll", [](scripted::State&, const std::string&, const std::string&) {}, kGone},
+    // A run cut short while it wrote the file.
+    {"FirstPartGoes", "libeay32.dll",
+     [](scripted::State& os, const std::string& path, const std::string& bytes) { os.AddFile(path, bytes.substr(0, 5)); },
+     kGone},
+    {"EmptyGoes", "libeay32.dll",
+     [](scripted::State& os, const std::string& path, const std::string&) { os.AddFile(path, ""); }, kGone},
+    {"LongerStays", "libeay32.dll",
+     [](scripted::State& os, const std::string& path, const std::string& bytes) { os.AddFile(path, bytes + "!"); },
+     {"libeay32.dll"}},
+    {"OneByteDifferentStays", "libeay32.dll",
+     [](scripted::State& os, const std::string& path, const std::string& bytes) {
+         std::string changed = bytes;
+         changed[changed.size() / 2] ^= 1;
+         os.AddFile(path, changed);
+     },
+     {"libeay32.dll"}},
+    // Another library's bytes under this name: the bytes are compared with the name's own entry.
+    {"AnotherEntrysBytesStay", "libeay32.dll",
+     [](scripted::State& os, const std::string& path, const std::string&) { os.AddFile(path, kSsleayBytes); },
+     {"libeay32.dll"}},
+    {"ReparsePointStays", "libeay32.dll",
+     [](scripted::State& os, const std::string& path, const std::string&) { os.nodes.at(path).reparsePoint = true; },
+     {"libeay32.dll"}},
+    {"SharingRefusedStays", "libeay32.dll",
+     [](scripted::State& os, const std::string& path, const std::string&) { os.heldFiles.insert(path); },
+     {"libeay32.dll"}},
+    {"AFolderOfThatNameStays", "libeay32.dll",
+     [](scripted::State& os, const std::string& path, const std::string&) {
+         os.nodes.erase(path);
+         os.AddFolder(path);
+     },
+     {"libeay32.dll"}},
+    {"LanguageFileOfOtherBytesStays", kLanguageName,
+     [](scripted::State& os, const std::string& path, const std::string&) { os.AddFile(path, "[Info]\r\nmine"); },
+     {kLanguageName}},
+    // Another build's folder, or another program's: nothing of it goes.
+    {"MainProgramOfOtherBytesLeavesTheFolderWhole", "Quorvane.exe",
+     [](scripted::State& os, const std::string& path, const std::string&) { os.AddFile(path, "MZ another build"); },
+     kAllFiles},
+    {"MainProgramCutShortGoes", "Quorvane.exe",
+     [](scripted::State& os, const std::string& path, const std::string& bytes) { os.AddFile(path, bytes.substr(0, 2)); },
+     kGone},
+    {"AnotherUsersFolderIsLeftWhole", "Quorvane.exe",
+     [](scripted::State& os, const std::string& path, const std::string&) {
+         os.nodes.at(scripted::ParentOf(path)).othersOwn = true;
+     },
+     kAllFiles},
+};
+
+class OwnBytesTest : public LeftFolderTest, public ::testing::WithParamInterface<OwnBytesCase> {};
+
+TEST_P(OwnBytesTest, OnlyThisBuildsBytesOrAFirstPartOfThemGo) {
+    const std::string path = kLeft + "\\" + GetParam().name;
+    GetParam().script(os, path, os.Content(path));
+    os.DateBack(kLeft, 2 * kHours);
+    const std::string before = os.Content(path);
+
+    FinishInterruptedRuns(TheWorkFolder());
+
+    EXPECT_EQ(Holds(os, kLeft), GetParam().holds);
+    // What stays keeps its bytes; nothing is deleted by name, nothing is left open.
+    if (os.IsFolder(kLeft)) {
+        EXPECT_EQ(os.Content(path), before);
+    }
+    EXPECT_EQ(os.Count(Call::DeleteFile), 0);
+    EXPECT_TRUE(os.openFiles.empty());
+    ExpectEveryFoundEntryReleasedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(InterruptedRuns, OwnBytesTest, ::testing::ValuesIn(kOwnBytesCases), LabelName());
+
+TEST_F(LeftFolderTest, TheBytesAreReadAndTheFileDeletedOnOneHandle) {
+    FinishInterruptedRuns(TheWorkFolder());
+
+    const std::string main = kLeft + "\\Quorvane.exe";
+    EXPECT_EQ(os.Events({Call::OpenFileToCheck, Call::ReadFacts, Call::Read, Call::DeleteOnClose, Call::Close})
+                  .at(0),
+              "OpenFileToCheck " + main);
+    const std::vector<std::string> ofTheMainProgram = {
+        "OpenFileToCheck " + main, "ReadFacts " + main,
+        "Read " + main + " " + std::to_string(strlen(kMainProgramBytes)), "DeleteOnClose " + main, "Close " + main};
+    std::vector<std::string> seen = os.Events({Call::OpenFileToCheck, Call::ReadFacts, Call::Read, Call::DeleteOnClose, Call::Close});
+    seen.resize(ofTheMainProgram.size());
+    EXPECT_EQ(seen, ofTheMainProgram);
+}
+
+// --- how much one run takes on ---
+
+// Never-go folders (a file of the main program's in each), named so that their order is plain.
+std::string NeverGoFolder(int i) {
+    char name[64];
+    snprintf(name, sizeof name, "%08x-0000-4000-8000-000000000000", 0x10000000 * i);
+    return kTemp + "\\" + name;
+}
+
+// Budgets in milliseconds on the fake clock, where each folder the sweep tries takes 10 ms.
+SweepBudget Milliseconds(unsigned long long staying, unsigned long long total) {
+    return SweepBudget{staying * kTicksPerMillisecond, total * kTicksPerMillisecond};
+}
+
+class BudgetTest : public LauncherTest {
+protected:
+    void SetUp() override {
+        LauncherTest::SetUp();
+        for (int i = 1; i <= 9; ++i) {
+            os.AddFile(NeverGoFolder(i) + "\\log.txt", "the main program's");
+            os.DateBack(NeverGoFolder(i), 2 * kHours);
+        }
+        os.msPerFolderOpen = 10;
+    }
+    // The folders a run from the work folder named `own` tries, in order.
+    std::vector<std::string> Tried(const std::string& own, const SweepBudget& budget) {
+        os.log.clear();
+        const std::string path = own.empty() ? std::string() : kTemp + "\\" + own;
+        FinishInterruptedRuns(WorkFolder{(kTemp + "\\").c_str(), path.c_str()}, budget);
+        std::vector<std::string> tried;
+        for (const std::string& event : os.Events({Call::OpenFolderExclusively})) tried.push_back(event.substr(event.size() - 36, 1));
+        return tried;
+    }
+};
+
+TEST_F(BudgetTest, ARunTriesTheFoldersAfterItsOwnNameInNameOrderWrappingRound) {
+    // Three folders that stay take 30 ms.
+    const SweepBudget three = Milliseconds(30, 1000);
+    // By the first digit of each name.
+    EXPECT_EQ(Tried("50000000-0000-4000-8000-000000000001", three), (std::vector<std::string>{"6", "7", "8"}));
+    EXPECT_EQ(os.Count(Call::ListFolder), 1) << "the budget was spent: no pass over the names before";
+    EXPECT_EQ(Tried("80000000-0000-4000-8000-000000000001", three), (std::vector<std::string>{"9", "1", "2"}));
+    EXPECT_EQ(Tried("ffffffff-ffff-4fff-bfff-ffffffffffff", three), (std::vector<std::string>{"1", "2", "3"}));
+    // A run without a work folder of its own starts at the first name.
+    EXPECT_EQ(Tried("", three), (std::vector<std::string>{"1", "2", "3"}));
+    // All of them when the budget allows.
+    EXPECT_EQ(Tried("30000000-0000-4000-8000-000000000000", Milliseconds(1000, 1000)),
+              (std::vector<std::string>{"4", "5", "6", "7", "8", "9", "1", "2"}))
+        << "the folder of the run's own name is its own clean-up's";
+}
+
+TEST_F(BudgetTest, AbandonedFoldersGoOverSeveralRuns) {
+    for (int i = 1; i <= 9; ++i) os.nodes.erase(NeverGoFolder(i) + "\\log.txt");
+    for (int i = 1; i <= 9; ++i) Leave(os, NeverGoFolder(i));
+    const std::string own = "00000000-0000-4000-8000-000000000001";
+    // Folders that go take nothing of the time for those that stay, only of the whole.
+    const SweepBudget fourThatGo = Milliseconds(10, 40);
+
+    EXPECT_EQ(Tried(own, fourThatGo), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(Tried(own, fourThatGo), (std::vector<std::string>{"5", "6", "7", "8"}));
+    EXPECT_EQ(Tried(own, fourThatGo), (std::vector<std::string>{"9"}));
+    for (int i = 1; i <= 9; ++i) EXPECT_FALSE(os.IsFolder(NeverGoFolder(i))) << i;
+}
+
+TEST_F(BudgetTest, FoldersThatStaySpendTheirOwnShareOfTheWhole) {
+    for (int i = 1; i <= 3; ++i) {
+        os.nodes.erase(NeverGoFolder(i) + "\\log.txt");
+        Leave(os, NeverGoFolder(i));
+    }
+
+    // Three that go, then two that stay take the 20 ms for those; the whole would allow more.
+    EXPECT_EQ(Tried("00000000-0000-4000-8000-000000000001", Milliseconds(20, 1000)),
+              (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(os.IsFolder(NeverGoFolder(i))) << i;
+    // A folder that is in use, or another user's, stays, and counts so too; one that stays but
+    // lost this build's files to the run does not.
+    Leave(os, NeverGoFolder(6));
+    os.heldFolders.insert(NeverGoFolder(7));
+    os.nodes.at(NeverGoFolder(8)).othersOwn = true;
+    EXPECT_EQ(Tried("50000000-0000-4000-8000-000000000001", Milliseconds(20, 1000)),
+              (std::vector<std::string>{"6", "7", "8"}));
+    EXPECT_EQ(Holds(os, NeverGoFolder(6)), std::vector<std::string>{"log.txt"});
 }
 
 // --- when a run sweeps: last, on every path ---

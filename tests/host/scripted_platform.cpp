@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "file_check.h"
 #include "file_system.h"
 #include "message_box.h"
 #include "code_page.h"
@@ -308,6 +309,10 @@ bool CloseOsHandle(void* handle) {
         return false;
     }
     const std::string name = open->second.name;
+    if (open->second.deleteOnClose) {
+        state.nodes.erase(open->second.path);
+        Touch(state, open->second.path);
+    }
     state.openFiles.erase(open);
     state.Log(Call::Close, name);
     // The handle is gone either way, as with the real CloseHandle.
@@ -361,16 +366,23 @@ bool RemoveFolder(const char* path) {
     return true;
 }
 
+namespace {
+
+// Counts a delete of `name` and gives true when the script refuses it this time.
+bool DeleteRefusedByScript(State& state, const std::string& name) {
+    ++state.deleteAttempts[name];
+    auto failing = state.deleteFailures.find(name);
+    if (failing == state.deleteFailures.end() || failing->second == 0) return false;
+    if (failing->second > 0) --failing->second;
+    return true;
+}
+
+}  // namespace
+
 bool DeleteNamedFile(const char* name) {
     State& state = Current();
     state.Log(Call::DeleteFile, name);
-    ++state.deleteAttempts[name];
-    auto failing = state.deleteFailures.find(name);
-    if (failing != state.deleteFailures.end() && failing->second != 0) {
-        if (failing->second > 0) --failing->second;
-        return false;
-    }
-    if (TooLongForTheSystem(name)) return false;
+    if (DeleteRefusedByScript(state, name) || TooLongForTheSystem(name)) return false;
     const std::string full = state.Resolve(name);
     auto node = state.nodes.find(full);
     if (node == state.nodes.end() || node->second.folder || node->second.readOnly || IsOpen(state, full)) {
@@ -421,13 +433,17 @@ void ListFolder(const char* folder, FolderVisitor& visitor) {
         auto node = state.nodes.find(path);
         if (node == state.nodes.end()) continue;
         const std::string name = path.substr(path.rfind('\\') + 1);
-        visitor.Visit(FolderEntry{name.c_str(), node->second.folder, node->second.reparsePoint, node->second.lastWrite});
+        if (!visitor.Visit(FolderEntry{name.c_str(), node->second.folder, node->second.reparsePoint,
+                                       node->second.lastWrite})) {
+            break;
+        }
     }
 }
 
 UniqueFile OpenFolderExclusively(const char* path) {
     State& state = Current();
     state.Log(Call::OpenFolderExclusively, path);
+    state.elapsedMs += state.msPerFolderOpen;
     if (TooLongForTheSystem(path)) return UniqueFile();
     const std::string full = state.Resolve(path);
     // Nobody shares a current directory for deletion: not another process, nor this one.
@@ -438,6 +454,69 @@ UniqueFile OpenFolderExclusively(const char* path) {
     void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(state.nextFileHandle++));
     state.openFiles[handle] = State::OpenFile{full, path, false};
     return UniqueFile(handle);
+}
+
+// --- file_check.h ---
+
+UniqueFile OpenFileToCheck(const char* path, bool& absent) {
+    State& state = Current();
+    state.Log(Call::OpenFileToCheck, path);
+    const std::string full = state.Resolve(path);
+    absent = !TooLongForTheSystem(path) && state.nodes.count(full) == 0;
+    if (TooLongForTheSystem(path)) return UniqueFile();
+    // Shared with nobody: refused while anyone, this process too, has it open.
+    if (!state.IsFile(full) || state.heldFiles.count(full) || IsOpen(state, full)) return UniqueFile();
+    void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(state.nextFileHandle++));
+    state.openFiles[handle] = State::OpenFile{full, path, false};
+    return UniqueFile(handle);
+}
+
+bool ReadOpenFileFacts(const UniqueFile& file, OpenFileFacts& facts) {
+    State& state = Current();
+    auto open = state.openFiles.find(file.get());
+    state.Log(Call::ReadFacts, open == state.openFiles.end() ? "unknown" : open->second.name);
+    if (open == state.openFiles.end()) return false;
+    const scripted::Node& node = state.nodes.at(open->second.path);
+    facts.size = static_cast<unsigned long>(node.bytes.size());
+    facts.reparsePoint = node.reparsePoint;
+    return true;
+}
+
+bool ReadOnce(const UniqueFile& file, void* buffer, unsigned long count, unsigned long& read) {
+    State& state = Current();
+    read = 0;
+    auto open = state.openFiles.find(file.get());
+    state.Log(Call::Read, open == state.openFiles.end() ? "unknown" : open->second.name + " " + std::to_string(count));
+    if (open == state.openFiles.end()) return false;
+    const std::string& bytes = state.nodes.at(open->second.path).bytes;
+    const size_t start = std::min(open->second.position, bytes.size());
+    read = static_cast<unsigned long>(std::min<size_t>(count, bytes.size() - start));
+    bytes.copy(static_cast<char*>(buffer), read, start);
+    open->second.position = start + read;
+    return true;
+}
+
+bool DeleteOnClose(const UniqueFile& file) {
+    State& state = Current();
+    auto open = state.openFiles.find(file.get());
+    if (open == state.openFiles.end()) {
+        state.Log(Call::DeleteOnClose, "unknown");
+        return false;
+    }
+    const std::string& name = open->second.name;
+    state.Log(Call::DeleteOnClose, name);
+    // A scripted refusal stands for the file of a program that still runs.
+    if (DeleteRefusedByScript(state, name) || state.nodes.at(open->second.path).readOnly) return false;
+    open->second.deleteOnClose = true;
+    return true;
+}
+
+bool OwnedByThisUser(const char* path) {
+    State& state = Current();
+    state.Log(Call::OwnedByThisUser, path);
+    if (TooLongForTheSystem(path)) return false;
+    auto node = state.nodes.find(state.Resolve(path));
+    return node != state.nodes.end() && !node->second.othersOwn;
 }
 
 // --- uuid.h ---

@@ -33,7 +33,7 @@ const FileTime kTicksPerSecond = 10000000ULL;
     X(GenerateUuid) X(UuidToText) X(GetTempFolderPath) X(SetCurrentFolder) X(CreateFolder) X(RemoveFolder) \
     X(DeleteFile) X(EntryExists) X(ClearReadOnly) X(ListFolder) X(OpenFolderExclusively) X(CreateProcess) X(Wait)       \
     X(CloseHandle) X(ReadModuleFileName) X(Pause) X(MessageBox) X(Search) X(QueryVolume) X(Open) X(Write) \
-    X(Close) X(FindEntry) X(Release)                                                                    \
+    X(Close) X(FindEntry) X(Release) X(OpenFileToCheck) X(ReadFacts) X(Read) X(DeleteOnClose) X(OwnedByThisUser) \
     X(SearchSystemFolderOnly) X(LeaveCurrentFolderOutOfSearch) X(LoadSystemLibrary)
 
 enum class Call {
@@ -67,6 +67,7 @@ struct Node {
     bool folder = false;
     bool readOnly = false;
     bool reparsePoint = false;
+    bool othersOwn = false;  // another user's
     FileTime lastWrite = 0;
     std::string bytes;
 };
@@ -104,6 +105,8 @@ public:
     std::vector<StartOutcome> startOutcomes;
     std::set<std::string, NoCase> heldFolders;  // full paths some other process has as its current directory
     bool lacksDefaultDllDirectories = false;  // an older system, without SetDefaultDllDirectories
+    std::set<std::string, NoCase> heldFiles;    // full paths of files some other process has open
+    unsigned long long msPerFolderOpen = 0;     // how far each OpenFolderExclusively moves the fake clock
 
     // Runs inside WaitForProcessEnd: what the main program does while the launcher waits.
     std::function<void(State&)> whileRunning;
@@ -157,6 +160,8 @@ public:
         std::string path;
         std::string name;
         bool writable;
+        size_t position = 0;         // where the next read starts
+        bool deleteOnClose = false;  // marked by DeleteOnClose
     };
     std::map<void*, OpenFile> openFiles;
     unsigned nextFileHandle = 0x10000;

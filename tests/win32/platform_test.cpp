@@ -14,6 +14,7 @@
 #include "code_page.h"
 #include "entry_extraction.h"
 #include "executable_path.h"
+#include "file_check.h"
 #include "file_system.h"
 #include "main_program_run.h"
 #include "os_file.h"
@@ -290,8 +291,9 @@ struct Collected : FolderVisitor {
         FileTime lastWrite;
     };
     std::vector<Entry> entries;
-    void Visit(const FolderEntry& entry) override {
+    bool Visit(const FolderEntry& entry) override {
         entries.push_back({entry.name, entry.folder, entry.reparsePoint, entry.lastWrite});
+        return true;
     }
 };
 
@@ -363,6 +365,149 @@ TEST(PrivateFolderTest, GrantsNothingToEveryoneOrUsers) {
     EXPECT_TRUE(DeleteNamedFile("private\\inside.txt"));
     EXPECT_TRUE(RemoveFolder((scratch.path() + "\\private").c_str()));
     EXPECT_TRUE(RemoveFolder((scratch.path() + "\\ordinary").c_str()));
+}
+
+// --- a file checked and deleted on one handle; owners ---
+
+// The Unix path of a path of this process (Wine's own export).
+std::string UnixPath(const std::string& path) {
+    using ToUnix = char*(CDECL*)(const WCHAR*);
+    auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    std::wstring wide(path.begin(), path.end());
+    char* unix = toUnix ? toUnix(wide.c_str()) : nullptr;
+    std::string result = unix ? unix : "";
+    if (unix) HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+// Runs `command` in a Unix shell (Wine starts Unix programs as they are, though it gives no
+// handle to wait on) and waits up to ten seconds for it to end; true when it succeeded.
+bool RunUnix(const std::string& command) {
+    ScratchFolder::WriteFile("unix-done", "");
+    const std::string done = UnixPath(CurrentDirectory() + "\\unix-done");
+    DeleteFileA("unix-done");
+    std::string commandLine = "/bin/sh -c \"" + command + " && touch " + done + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (done.empty() || !CreateProcessA("/bin/sh", &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                        &startup, &info)) {
+        return false;
+    }
+    for (int i = 0; i < 200 && !ScratchFolder::Exists("unix-done"); ++i) Sleep(50);
+    return DeleteFileA("unix-done") != 0;
+}
+
+// Everything a file opened to be checked reads, to its end.
+std::string ReadAll(const UniqueFile& file) {
+    std::string bytes;
+    char buffer[7];  // a few bytes at a time, so that the reads go on from where they stopped
+    unsigned long read = 0;
+    while (ReadOnce(file, buffer, sizeof buffer, read) && read) bytes.append(buffer, read);
+    return bytes;
+}
+
+TEST(FileCheckTest, TheBytesReadAreTheFileThatGoesOnClose) {
+    ScratchFolder scratch;
+    ScratchFolder::WriteFile("libeay32.dll", "this build's bytes");
+    bool absent = true;
+    {
+        const UniqueFile file = OpenFileToCheck("libeay32.dll", absent);
+        ASSERT_TRUE(file.is_valid());
+        OpenFileFacts facts = {};
+        ASSERT_TRUE(ReadOpenFileFacts(file, facts));
+        EXPECT_EQ(facts.size, 18u);
+        EXPECT_FALSE(facts.reparsePoint);
+        EXPECT_FALSE(absent);
+        EXPECT_EQ(ReadAll(file), "this build's bytes");
+        // Nobody opens it meanwhile, to read or to replace it, whatever they share.
+        EXPECT_EQ(CreateFileA("libeay32.dll", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_FALSE(MoveFileA("libeay32.dll", "moved.dll"));
+        EXPECT_TRUE(DeleteOnClose(file));
+    }
+    EXPECT_FALSE(ScratchFolder::Exists("libeay32.dll"));
+    EXPECT_FALSE(ScratchFolder::Exists("moved.dll"));
+}
+
+TEST(FileCheckTest, AHeldFileAFolderAndAMissingFileDoNotOpen) {
+    ScratchFolder scratch;
+    bool absent = true;
+    ScratchFolder::WriteFile("held.dll", "held");
+    HANDLE held = CreateFileA("held.dll", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(OpenFileToCheck("held.dll", absent).is_valid());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(absent);
+    CloseHandle(held);
+    EXPECT_TRUE(OpenFileToCheck("held.dll", absent).is_valid()) << "once let go";
+    ASSERT_TRUE(CreateDirectoryA("Quorvane.exe", nullptr));
+    EXPECT_FALSE(OpenFileToCheck("Quorvane.exe", absent).is_valid());
+    EXPECT_FALSE(absent) << "a folder is there";
+    EXPECT_FALSE(OpenFileToCheck("missing.dll", absent).is_valid());
+    EXPECT_TRUE(absent);
+    EXPECT_TRUE(ScratchFolder::Exists("held.dll"));
+}
+
+TEST(FileCheckTest, AReadOnlyFileGoesOnceItsAttributeIsClearedByName) {
+    ScratchFolder scratch;
+    ScratchFolder::WriteFile("ssleay32.dll", "made read-only by the main program");
+    ASSERT_TRUE(SetFileAttributesA("ssleay32.dll", FILE_ATTRIBUTE_READONLY));
+    bool absent = true;
+    {
+        const UniqueFile file = OpenFileToCheck("ssleay32.dll", absent);
+        ASSERT_TRUE(file.is_valid());
+        EXPECT_FALSE(DeleteOnClose(file)) << "no delete gets past the attribute";
+        // The attribute's change asks for no access that the handle's sharing refuses.
+        EXPECT_TRUE(ClearReadOnly("ssleay32.dll"));
+        EXPECT_TRUE(DeleteOnClose(file));
+    }
+    EXPECT_FALSE(ScratchFolder::Exists("ssleay32.dll"));
+}
+
+// Under Wine a Unix link to a file is no link to Win32: the handle is the target's, its bytes
+// are read, and the target is what goes. The sweep relies on the bytes alone for that reason.
+TEST(FileCheckTest, UnderWineAUnixLinkIsItsTarget) {
+    ScratchFolder scratch;
+    ScratchFolder::WriteFile("target.dll", "someone else's");
+    ASSERT_TRUE(CreateDirectoryA("work", nullptr));
+    const std::string link = UnixPath(scratch.path() + "\\work\\libeay32.dll");
+    if (link.empty() || !RunUnix("ln -s " + UnixPath(scratch.path() + "\\target.dll") + " " + link)) {
+        GTEST_SKIP() << "no Unix side to make a link on (not Wine)";
+    }
+    bool absent = true;
+    {
+        const UniqueFile file = OpenFileToCheck("work\\libeay32.dll", absent);
+        ASSERT_TRUE(file.is_valid());
+        OpenFileFacts facts = {};
+        ASSERT_TRUE(ReadOpenFileFacts(file, facts));
+        EXPECT_FALSE(facts.reparsePoint) << "Wine shows no reparse point for it";
+        EXPECT_EQ(facts.size, 14u);
+        EXPECT_EQ(ReadAll(file), "someone else's");
+        EXPECT_TRUE(DeleteOnClose(file));
+    }
+    EXPECT_FALSE(ScratchFolder::Exists("target.dll")) << "the target went";
+    EXPECT_TRUE(RunUnix("test -L " + link + " && rm " + link)) << "the link itself stayed";
+}
+
+TEST(OwnerTest, OnlyThisUsersFoldersAreTheirs) {
+    ScratchFolder scratch;
+    ASSERT_TRUE(CreatePrivateFolder("private"));
+    ASSERT_TRUE(CreateDirectoryA("ordinary", nullptr));
+    EXPECT_TRUE(OwnedByThisUser("private"));
+    EXPECT_TRUE(OwnedByThisUser((scratch.path() + "\\ordinary").c_str()));
+    EXPECT_FALSE(OwnedByThisUser("missing"));
+    ASSERT_TRUE(CreateDirectoryA("theirs", nullptr));
+    // Another Unix user's folder: Wine gives its owner as the anonymous logon.
+    const std::string theirs = UnixPath(scratch.path() + "\\theirs");
+    if (theirs.empty() || !RunUnix("chown 65534:65534 " + theirs)) {
+        GTEST_SKIP() << "no folder of another user can be made here (not Wine as root)";
+    }
+    EXPECT_FALSE(OwnedByThisUser("theirs"));
 }
 
 }  // namespace
