@@ -15,8 +15,9 @@ from harness import (LANGUAGE_NAME, START_FAILED, LauncherTestCase, base_env, pi
 LARGE_LANGUAGE_FILE = Path(os.environ["LAUNCHER_LARGE_LANGUAGE_FILE"])
 HOLDER = Path(os.environ["HOLDER_EXE"])
 # A run whose holder opened the file too late (after the language file was written, when the
-# start may have been made) tests nothing: it is made again this many times in all.
-RUNS_FOR_A_CATCH = 3
+# start may have been made) tests nothing: it is made again this many times in all. A busy
+# machine (the suites side by side, twice as many as cores) can make the holder miss several in a row.
+RUNS_FOR_A_CATCH = 8
 
 
 class Holder:
@@ -58,6 +59,7 @@ class HeldMainProgram(LauncherTestCase):
         """Runs the launcher with a temporary folder of its own while the holder holds the main
         program file for `hold_ms`; gives the run, what the holder said and the probe's report
         (None when the main program never ran). Runs again when the holder missed the moment."""
+        missed = []
         for attempt in range(1, RUNS_FOR_A_CATCH + 1):
             temp = self.dir / ("temp-%d-%d" % (hold_ms, attempt))
             temp.mkdir()
@@ -68,12 +70,13 @@ class HeldMainProgram(LauncherTestCase):
             run = run_launcher_with_temp(launcher, self.display, to_windows(temp), env, cwd=launcher.parent)
             held = holder.outcome()
             if held.get("caught") != "yes":
+                missed.append(held.get("reason", held))
                 continue
             # The holder has ended, and with it its hold: whatever is left now stays.
             self.assertFolderHolds(temp, [])
             self.assertFolderHolds(launcher.parent, [launcher.name])
             return run, held, read_report(report) if report.exists() else None
-        self.fail("the holder never caught the main program file before its start: %s" % held)
+        self.fail("the holder never caught the main program file before its start: %s" % missed)
 
     def test_a_file_held_for_a_moment_is_started_on_a_later_attempt(self):
         cases = [
