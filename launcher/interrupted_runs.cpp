@@ -60,15 +60,13 @@ private:
         const UniqueFile hold = OpenFolderExclusively(folder);
         if (!hold.is_valid() || !OwnedByThisUser(folder)) return false;
         const CString prefix = folder + "\\";
-        // The main program on the first pass, the rest on the second. When the main program
-        // stays (another build's, or one that still runs), nothing of its folder goes.
-        for (int pass = 0; pass < 2; ++pass) {
-            for (const PackagedFile& file : kPackagedFiles) {
-                const bool mainProgram = file.entry == IDR_MAIN_PROGRAM;
-                if (mainProgram != (pass == 0)) continue;
-                const char* name = file.name ? file.name : LanguageName();
-                if (*name && !DeleteIfOurs(prefix + name, file.entry) && mainProgram) return false;
-            }
+        // The main program first: when it stays (another build's, or one that still runs),
+        // nothing of its folder goes.
+        if (!DeleteIfOurs(prefix + kMainProgramName, IDR_MAIN_PROGRAM)) return false;
+        for (const PackagedFile& file : kPackagedFiles) {
+            if (file.entry == IDR_MAIN_PROGRAM) continue;
+            const char* name = file.name ? file.name : LanguageName();
+            if (*name) DeleteIfOurs(prefix + name, file.entry);
         }
         return true;
     }
@@ -112,9 +110,10 @@ private:
     const char* LanguageName() {
         if (!m_languageNameRead) {
             m_languageName = ReadLanguageName();
+            if (LanguageNameProblem(m_languageName)) m_languageName = CString();
             m_languageNameRead = true;
         }
-        return LanguageNameProblem(m_languageName) ? "" : static_cast<const char*>(m_languageName);
+        return m_languageName;
     }
 
     const CString& m_tempFolder;
