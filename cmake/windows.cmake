@@ -157,20 +157,16 @@ endif()
 check_language_name("${LAUNCHER_LANGUAGE_NAME}" "${LAUNCHER_CODE_PAGE}")
 # The same for a main program or icon of the publisher's that cannot give the launcher a face,
 # and for libraries its main program cannot load (the demo payload is built later, and is ours).
-if(NOT LAUNCHER_MAIN_PROGRAM STREQUAL "")
-    check_payload_files()
-endif()
-if(LAUNCHER_ICON_RESOLVED)
-    check_icon_input()
-endif()
 # A checked file that changes later is checked again: one newer than the build system runs the
 # configure step again before the build; one replaced by a file with other bytes and an older
 # time is checked by the build before it is built in (add_payload_resources).
 if(NOT LAUNCHER_MAIN_PROGRAM STREQUAL "")
+    check_payload_files()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LAUNCHER_MAIN_PROGRAM_RESOLVED}
                  ${LAUNCHER_LIBEAY_RESOLVED} ${LAUNCHER_SSLEAY_RESOLVED} ${LAUNCHER_LANGUAGE_FILE_RESOLVED})
 endif()
 if(LAUNCHER_ICON_RESOLVED)
+    check_icon_input()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LAUNCHER_ICON_RESOLVED})
 endif()
 
