@@ -132,30 +132,49 @@ def pe_machine(data):
     return _unpack("<H", data, pe + 4, "file header")[0]
 
 
+def data_directories(data):
+    """The file offset of a PE file's data directories and how many it has."""
+    _, optional, _, _ = pe_headers(data)
+    (magic,) = _unpack("<H", data, optional, "optional header")
+    if magic not in (0x10B, 0x20B):
+        raise PEError("not a PE file: unknown optional header 0x%X" % magic)
+    directories = optional + (96 if magic == 0x10B else 112)
+    (count,) = _unpack("<I", data, directories - 4, "optional header")
+    return directories, count
+
+
+def data_directory(data, directories, count, slot):
+    """The address and size that data directory `slot` gives; (0, 0) when the file has none."""
+    if count <= slot:
+        return 0, 0
+    return _unpack("<II", data, directories + 8 * slot, "optional header")
+
+
+def section_offset(sections, data, address, length, what, outside):
+    """The file offset of `length` bytes at `address` in the image, which must lie in the raw
+    data of one of `sections`: else PEError, saying the file ends inside its `what`, or that
+    `outside` lies outside every section."""
+    for s in sections:
+        if s.virtual_address <= address < s.virtual_address + max(s.virtual_size, s.raw_size):
+            offset = s.raw_pointer + address - s.virtual_address
+            if offset + length > len(data) or address + length > s.virtual_address + s.raw_size:
+                raise PEError("truncated: the file ends inside its " + what)
+            return offset
+    raise PEError("damaged: %s lies outside every section" % outside)
+
+
 def export_name(data):
     """The name a PE file's export directory gives it, or None when it has no export directory
     or its name cannot be read."""
     try:
-        _, optional, _, _ = pe_headers(data)
-        (magic,) = _unpack("<H", data, optional, "optional header")
-        if magic not in (0x10B, 0x20B):
-            return None
-        directories = optional + (96 if magic == 0x10B else 112)
-        (count,) = _unpack("<I", data, directories - 4, "optional header")
-        if count <= EXPORT_TABLE_SLOT:
-            return None
-        rva, size = _unpack("<II", data, directories + 8 * EXPORT_TABLE_SLOT, "optional header")
+        rva, size = data_directory(data, *data_directories(data), EXPORT_TABLE_SLOT)
         if rva == 0 or size == 0:
             return None
         sections = pe_sections(data)
-
-        def file_offset(address):
-            for s in sections:
-                if s.virtual_address <= address < s.virtual_address + s.raw_size:
-                    return s.raw_pointer + address - s.virtual_address
-            raise PEError("outside every section")
-        (name_rva,) = _unpack("<I", data, file_offset(rva) + 12, "export directory")
-        start = file_offset(name_rva)
+        # The directory's name field, 12 bytes in; then the name's first byte.
+        directory = section_offset(sections, data, rva, 16, "export directory", "the export directory")
+        (name_rva,) = _unpack("<I", data, directory + 12, "export directory")
+        start = section_offset(sections, data, name_rva, 1, "export directory", "the export name")
         end = bytes(data[start:start + 256]).find(b"\0")
         return bytes(data[start:start + end]).decode("latin-1") if end > 0 else None
     except PEError:
@@ -165,33 +184,19 @@ def export_name(data):
 def read_resources(data):
     """Every resource of a PE file, in the resource directory's order; their data are views
     into `data`, not copies."""
-    _, optional, _, _ = pe_headers(data)
-    (magic,) = _unpack("<H", data, optional, "optional header")
-    if magic not in (0x10B, 0x20B):
-        raise PEError("not a PE file: unknown optional header 0x%X" % magic)
-    directories = optional + (96 if magic == 0x10B else 112)
-    (count,) = _unpack("<I", data, directories - 4, "optional header")
-    spans = [section[2:] for section in pe_sections(data)]
-    if count > CERTIFICATE_TABLE_SLOT:
-        # Its "address" is a file offset: the signature lies after the image.
-        offset, size = _unpack("<II", data, directories + 8 * CERTIFICATE_TABLE_SLOT, "optional header")
-        if size and offset + size > len(data):
-            raise PEError("truncated: the file ends inside its certificate table (it needs %d bytes, the file has %d)"
-                          % (offset + size, len(data)))
-    if count <= RESOURCE_TABLE_SLOT:
-        return []
-    rva, size = _unpack("<II", data, directories + 8 * RESOURCE_TABLE_SLOT, "optional header")
+    directories, count = data_directories(data)
+    sections = pe_sections(data)
+    # Its "address" is a file offset: the signature lies after the image.
+    offset, size = data_directory(data, directories, count, CERTIFICATE_TABLE_SLOT)
+    if size and offset + size > len(data):
+        raise PEError("truncated: the file ends inside its certificate table (it needs %d bytes, the file has %d)"
+                      % (offset + size, len(data)))
+    rva, size = data_directory(data, directories, count, RESOURCE_TABLE_SLOT)
     if rva == 0 or size == 0:
         return []
 
     def file_offset(address, length):
-        for virtual_size, virtual_address, raw_size, raw_pointer in spans:
-            if virtual_address <= address < virtual_address + max(virtual_size, raw_size):
-                offset = raw_pointer + address - virtual_address
-                if offset + length > len(data) or address + length > virtual_address + raw_size:
-                    raise PEError("truncated: the file ends inside its resources")
-                return offset
-        raise PEError("damaged: a resource lies outside every section")
+        return section_offset(sections, data, address, length, "resources", "a resource")
 
     base = file_offset(rva, 16)
     view = memoryview(data)
