@@ -1,14 +1,19 @@
 ; The peer: the launcher's job as an NSIS installer, built by the benchmark with
 ;   makensis -DOUTFILE=... -DMAIN_PROGRAM=... -DLIBEAY=... -DSSLEAY=... -DLANGUAGE_FILE=...
-;            -DLANGUAGE_NAME=... peer.nsi
+;            -DLANGUAGE_NAME=... [-DCRC_CHECK=on] peer.nsi
 ; Silent, at user level and uncompressed, it writes the four payload files into a fresh folder
 ; of $TEMP, runs the main program with the launcher's folder as its argument, waits for it,
 ; then deletes the files and the folder.
 
 Unicode true
 SetCompress off
-; The launcher checks no checksum of itself before it runs; neither does its peer.
-CRCCheck off
+; Off by default, as the small-payload figures have always been measured; on, the installer reads
+; and checks all of itself before it writes anything, the peer of a launcher that checks its
+; payload.
+!ifndef CRC_CHECK
+    !define CRC_CHECK off
+!endif
+CRCCheck ${CRC_CHECK}
 RequestExecutionLevel user
 SilentInstall silent
 Name "Quorvane peer launcher"
