@@ -20,6 +20,9 @@ extern const char kMainProgramName[];
 // Shown when the main program cannot be started.
 extern const char kStartFailedMessage[];
 
+// Shown when an entry's bytes are not the ones the build recorded, or the store lacks their sums.
+extern const char kDamagedMessage[];
+
 // Shown when the run has no work folder: the first file's own message, since the user can act
 // on it the same way (free or fix the temporary folder).
 extern const char* const kNoWorkFolderMessage;

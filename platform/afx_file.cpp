@@ -49,6 +49,11 @@ bool CFile::GetStatus(const char* name, CFileStatus& /*status*/) {
 bool CFile::Open(const char* name, unsigned flags) {
     m_file.reset();
     if (!FullPathWithinLimits(name)) return false;
+    if (flags & modeCreateNew) {
+        bool exists = false;
+        m_file = CreateNewFileHandle(name, exists);
+        if (m_file.is_valid() || !exists) return m_file.is_valid();
+    }
     m_file = OpenFileHandle(name, (flags & modeWrite) != 0, (flags & modeCreate) != 0);
     return m_file.is_valid();
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "entry_extraction.h"
+#include "entry_sum.h"
 #include "launcher_fixture.h"
 
 namespace {
@@ -290,12 +291,12 @@ TEST_P(EntryTest, GivesTrueOnlyForAFullWriteAndReleasesTheEntry) {
     row.script(os);
     StoreEntry entry = FindEntry(IDR_SSLEAY);
     ASSERT_TRUE(entry);
-    bool written = !row.written;
+    Extraction result = Extraction::Damaged;
 
     bool created = false;
-    EXPECT_NO_THROW(written = ExtractEntry(entry, "out.bin", created));
+    EXPECT_NO_THROW(result = ExtractEntry(entry, SumOf(row.bytes.data(), row.bytes.size()), "out.bin", created));
 
-    EXPECT_EQ(written, row.written);
+    EXPECT_EQ(result, row.written ? Extraction::Written : Extraction::Failed);
     EXPECT_EQ(created, row.left != "<absent>" && row.label != std::string("ReadOnlyFileStays"));
     EXPECT_EQ(os.Content("out.bin"), row.left);
     EXPECT_EQ(os.Count(Call::Release, "131"), 1);

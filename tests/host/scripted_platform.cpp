@@ -704,6 +704,31 @@ bool WriteOnce(const UniqueFile& file, const void* data, unsigned long count, un
     auto shortWrite = state.shortWrites.find(name);
     // The disk takes only part of it; what was written stays in the file.
     written = shortWrite != state.shortWrites.end() && shortWrite->second < count ? shortWrite->second : count;
-    bytes.append(text, written);
-    return true;
+    const int call = ++state.writeCalls[name];
+    auto fault = state.pieceFaults.find(name);
+    if (fault != state.pieceFaults.end() && fault->second.call == call) {
+        written = fault->second.written < count ? fault->second.written : count;
+    }
+    state.writtenBytes[name] += written;
+    if (!state.keepNoWrittenBytes) bytes.append(text, written);
+    return fault == state.pieceFaults.end() || fault->second.call != call || fault->second.succeeds;
+}
+
+UniqueFile CreateNewFileHandle(const char* name, bool& exists) {
+    State& state = Current();
+    state.Log(Call::CreateNew, name);
+    exists = false;
+    if (TooLongForTheSystem(name)) return UniqueFile();
+    const std::string full = state.Resolve(name);
+    if (full.empty() || state.createFails.count(name) || !state.IsFolder(scripted::ParentOf(full))) {
+        return UniqueFile();
+    }
+    // A folder of that name counts as one that exists, as for the system.
+    exists = state.nodes.count(full) != 0;
+    if (exists) return UniqueFile();
+    state.nodes[full] = scripted::Node();
+    Touch(state, full);
+    void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(state.nextFileHandle++));
+    state.openFiles[handle] = State::OpenFile{full, name, true};
+    return UniqueFile(handle);
 }

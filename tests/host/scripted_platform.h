@@ -34,7 +34,8 @@ const FileTime kTicksPerSecond = 10000000ULL;
     X(DeleteFile) X(EntryExists) X(ClearReadOnly) X(ListFolder) X(OpenFolderExclusively) X(CreateProcess) X(Wait)       \
     X(CloseHandle) X(ReadModuleFileName) X(Pause) X(MessageBox) X(Search) X(QueryVolume) X(Open) X(Write) \
     X(Close) X(FindEntry) X(Release) X(OpenFileToCheck) X(ReadFacts) X(Read) X(DeleteOnClose) X(OwnedByThisUser) \
-    X(SearchSystemFolderOnly) X(LeaveCurrentFolderOutOfSearch) X(LoadSystemLibrary)
+    X(SearchSystemFolderOnly) X(LeaveCurrentFolderOutOfSearch) X(LoadSystemLibrary) \
+    X(CreateNew)
 
 enum class Call {
 #define SCRIPTED_CALL_ENUM(name) name,
@@ -107,6 +108,19 @@ public:
     bool lacksDefaultDllDirectories = false;  // an older system, without SetDefaultDllDirectories
     std::set<std::string, NoCase> heldFiles;    // full paths of files some other process has open
     unsigned long long msPerFolderOpen = 0;     // how far each OpenFolderExclusively moves the fake clock
+
+    // --- files written in pieces ---
+    struct PieceFault {
+        int call;               // which write call to the file fails, counted from 1
+        unsigned long written;  // how many of its bytes go; a short write when the call succeeds
+        bool succeeds;          // false: the call fails
+    };
+    std::map<std::string, PieceFault> pieceFaults;  // names as given to CFile::Open
+    // Each write is logged and counted in writtenBytes, its bytes not kept: for entries of
+    // hundreds of MiB.
+    bool keepNoWrittenBytes = false;
+    std::map<std::string, unsigned long long> writtenBytes;  // by name as given to CFile::Open
+    std::map<std::string, int> writeCalls;                   // the same
 
     // Runs inside WaitForProcessEnd: what the main program does while the launcher waits.
     std::function<void(State&)> whileRunning;
