@@ -34,5 +34,8 @@ unsigned EntrySum::Value() const {
 }
 
 unsigned SumOf(const void* bytes, unsigned long size) {
-    return XXH32(bytes, size, 0);
+    // Through the same state as the pieces, so that the launcher carries one copy of the code.
+    EntrySum sum;
+    sum.Add(bytes, size);
+    return sum.Value();
 }

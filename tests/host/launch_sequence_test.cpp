@@ -152,4 +152,67 @@ TEST_P(FailedRunTest, SaysSoThenLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Launch, FailedRunTest, ::testing::ValuesIn(kFailedRunCases), LabelName());
 
+// --- a store whose bytes are not the build's ---
+
+struct DamagedCase {
+    const char* label;
+    void (*damage)(Payload&);
+    std::vector<std::string> deleted;  // in this order: what the run wrote before it found out
+};
+void PrintTo(const DamagedCase& row, std::ostream* out) { *out << row.label; }
+
+// More than 1 MiB, so that it is written in pieces and its sum known only after the last.
+std::string LargeMainProgram() {
+    std::string bytes(2 * 1024 * 1024 + 17, 'p');
+    for (size_t i = 0; i < bytes.size(); i += 4093) bytes[i] = static_cast<char>(i);
+    return bytes;
+}
+
+const DamagedCase kDamagedCases[] = {
+    {"Ssleay", [](Payload& payload) { payload.Damage(IDR_SSLEAY, 3); }, {}},
+    {"Libeay", [](Payload& payload) { payload.Damage(IDR_LIBEAY); }, {"ssleay32.dll"}},
+    {"MainProgram", [](Payload& payload) { payload.Damage(IDR_MAIN_PROGRAM, 20); }, {"ssleay32.dll", "libeay32.dll"}},
+    {"LanguageName", [](Payload& payload) { payload.Damage(IDR_LANGUAGE_NAME, 1); },
+     {"ssleay32.dll", "libeay32.dll", "Quorvane.exe"}},
+    {"LanguageFile", [](Payload& payload) { payload.Damage(IDR_LANGUAGE_FILE, 2); },
+     {"ssleay32.dll", "libeay32.dll", "Quorvane.exe"}},
+    // Found after its last piece: the whole file was written, and goes.
+    {"LargeMainProgramInItsLastPiece",
+     [](Payload& payload) {
+         payload.Set(IDR_MAIN_PROGRAM, LargeMainProgram());
+         payload.Damage(IDR_MAIN_PROGRAM, 2 * 1024 * 1024 + 16);
+     },
+     {"ssleay32.dll", "libeay32.dll", "Quorvane.exe"}},
+    {"LargeMainProgramInItsFirstPiece",
+     [](Payload& payload) {
+         payload.Set(IDR_MAIN_PROGRAM, LargeMainProgram());
+         payload.Damage(IDR_MAIN_PROGRAM, 0);
+     },
+     {"ssleay32.dll", "libeay32.dll", "Quorvane.exe"}},
+    {"NoSums", [](Payload& payload) { payload.RemoveSums(); }, {}},
+};
+
+class DamagedStoreTest : public LauncherTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedStoreTest, StartsNothingSaysSoOnceAndLeavesNothing) {
+    GetParam().damage(payload);
+
+    RunLaunchSequence();
+
+    EXPECT_EQ(Messages(), std::vector<std::string>{std::string("MessageBox ") + PINNED_MESSAGE_DAMAGED});
+    EXPECT_EQ(os.Count(Call::CreateProcess), 0);
+    // A damaged entry of up to 1 MiB is never written; the files before it go.
+    std::vector<std::string> deleted;
+    for (const std::string& name : GetParam().deleted) deleted.push_back("DeleteFile " + name);
+    EXPECT_EQ(os.Events({Call::DeleteFile}), deleted);
+    std::vector<std::string> opened;
+    for (const std::string& text : os.Events({Call::Open, Call::CreateNew})) opened.push_back(text.substr(text.find(' ') + 1));
+    EXPECT_EQ(opened, GetParam().deleted);
+    EXPECT_FALSE(os.IsFolder(kWork));
+    EXPECT_TRUE(FilesOf(os).empty());
+    ExpectEveryFoundEntryReleasedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Launch, DamagedStoreTest, ::testing::ValuesIn(kDamagedCases), LabelName());
+
 }  // namespace
