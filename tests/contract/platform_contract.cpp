@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "file_check.h"
 #include "file_system.h"
 #include "os_file.h"
 #include "unique_handle.h"
@@ -293,6 +294,33 @@ void DriveRelativeNamesResolveAgainstThatDrive(ContractWorld& world) {
     }
 }
 
+// A file made as new is made only where nothing of its name is; a name that is taken, by a file
+// or a folder, says so, and a name that cannot be made does not.
+void ANewFileIsMadeOnlyWhereNothingOfItsNameIs(ContractWorld&) {
+    bool exists = true;
+    {
+        const UniqueFile file = CreateNewFileHandle("new.bin", exists);
+        ASSERT_TRUE(file.is_valid());
+        EXPECT_FALSE(exists);
+        unsigned long written = 0;
+        EXPECT_TRUE(WriteOnce(file, "abc", 3, written));
+        EXPECT_EQ(written, 3u);
+    }
+    EXPECT_FALSE(CreateNewFileHandle("new.bin", exists).is_valid());
+    EXPECT_TRUE(exists) << "a file";
+    ASSERT_TRUE(CreatePrivateFolder("Work"));
+    EXPECT_FALSE(CreateNewFileHandle("work", exists).is_valid());
+    EXPECT_TRUE(exists) << "a folder";
+    EXPECT_FALSE(CreateNewFileHandle("missing\\new.bin", exists).is_valid());
+    EXPECT_FALSE(exists) << "in no folder";
+    // The file that was there is untouched.
+    const UniqueFile file = OpenFileHandle("new.bin", /*write=*/false, /*create=*/false);
+    char bytes[8] = {};
+    unsigned long read = 0;
+    EXPECT_TRUE(ReadOnce(file, bytes, sizeof bytes, read));
+    EXPECT_EQ(std::string(bytes, read), "abc");
+}
+
 struct ContractCase {
     const char* name;
     void (*run)(ContractWorld& world);
@@ -313,6 +341,7 @@ const ContractCase kContractCases[] = {
     {"AReadOnlyFileGoesOnceCleared", AReadOnlyFileGoesOnceCleared},
     {"PathsOver260CharactersAreRefused", PathsOver260CharactersAreRefused},
     {"DriveRelativeNamesResolveAgainstThatDrive", DriveRelativeNamesResolveAgainstThatDrive},
+    {"ANewFileIsMadeOnlyWhereNothingOfItsNameIs", ANewFileIsMadeOnlyWhereNothingOfItsNameIs},
 };
 
 class PlatformContractTest : public ::testing::TestWithParam<ContractCase> {};
