@@ -3,7 +3,8 @@
 rounds, and prints the median of each way: what the piece size and the source of the pieces
 were chosen by.
 
-    bench/piece_write.py --exe piece_write.exe --prefix DIR [--sizes 64,512] [--rounds 15]
+    bench/piece_write.py --exe build/windows/bench/bench_piece_write.exe --prefix DIR
+        [--sizes 64,512,82472b] [--rounds 15] [--ways map:256,read:256,sum:0]
 """
 import argparse
 import os
@@ -20,7 +21,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--prefix", required=True)
-    parser.add_argument("--sizes", default="64,512", help="MiB, comma-separated")
+    parser.add_argument("--sizes", default="64,512", help="MiB, or bytes with a trailing b; comma-separated")
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--ways", help="way:KiB,... (default: all)")
     args = parser.parse_args()
@@ -33,12 +34,13 @@ def main():
     os.makedirs(work, exist_ok=True)
     report = os.path.join(work, "report.txt")
     subprocess.run(["wineserver", "-p"], env=env)  # already up: fine
-    for mib in (int(m) for m in args.sizes.split(",")):
-        source = os.path.join(work, f"source-{mib}.bin")
-        if not os.path.exists(source) or os.path.getsize(source) != mib << 20:
+    for text in args.sizes.split(","):
+        size = int(text[:-1]) if text.endswith("b") else int(text) << 20
+        source = os.path.join(work, f"source-{text}.bin")
+        if not os.path.exists(source) or os.path.getsize(source) != size:
             with open(source, "wb") as out:
-                for _ in range(mib):
-                    out.write(os.urandom(1 << 20))
+                for at in range(0, size, 1 << 20):
+                    out.write(os.urandom(min(1 << 20, size - at)))
         times = {way: [] for way in ways}
         deletes = {way: [] for way in ways}
         for round_ in range(args.rounds + 1):
@@ -49,7 +51,7 @@ def main():
                 # start, would keep a pipe open.
                 with open(report, "w+") as out:
                     status = subprocess.run(
-                        ["wine", args.exe, f"C:\\piece_write\\source-{mib}.bin", "C:\\piece_write\\out.bin",
+                        ["wine", args.exe, f"C:\\piece_write\\source-{text}.bin", "C:\\piece_write\\out.bin",
                          way, str(piece)], env=env, stdout=out, stderr=subprocess.DEVNULL).returncode
                     out.seek(0)
                     fields = out.read().split()
@@ -58,10 +60,10 @@ def main():
                 if round_ > 0:  # the first round warms the page cache
                     times[(way, piece)].append(float(fields[2]))
                     deletes[(way, piece)].append(float(fields[3]))
-        print(f"{mib} MiB, {args.rounds} rounds, load {os.getloadavg()[0]:.2f}")
+        print(f"{size} bytes, {args.rounds} rounds, load {os.getloadavg()[0]:.2f}")
         for way, piece in ways:
-            print(f"  {way:10} {piece // 1024:5} KiB  write {statistics.median(times[(way, piece)]):9.1f} ms"
-                  f"  delete {statistics.median(deletes[(way, piece)]):7.1f} ms")
+            print(f"  {way:10} {piece // 1024:5} KiB  write {statistics.median(times[(way, piece)]):9.2f} ms"
+                  f"  delete {statistics.median(deletes[(way, piece)]):7.2f} ms")
 
 
 if __name__ == "__main__":
