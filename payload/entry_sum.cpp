@@ -2,6 +2,9 @@
 
 #define XXH_INLINE_ALL
 #define XXH_NO_XXH3
+// Unaligned words read through a packed structure: under -Os the default reads each word with a
+// call to memcpy, which doubles the sum's time (64 MiB under Wine 8: 36 against 21 ms).
+#define XXH_FORCE_MEMORY_ACCESS 1
 // The header declares the XXH3 functions that XXH_NO_XXH3 leaves undefined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
