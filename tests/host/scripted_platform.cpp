@@ -479,7 +479,8 @@ UniqueFile OpenFileToCheck(const char* path, bool& absent) {
     State& state = Current();
     state.Log(Call::OpenFileToCheck, path);
     const std::string full = state.Resolve(path);
-    absent = !TooLongForTheSystem(path) && state.nodes.count(full) == 0;
+    // Absent only where its folder is there: a missing folder is another refusal.
+    absent = !TooLongForTheSystem(path) && state.nodes.count(full) == 0 && state.IsFolder(scripted::ParentOf(full));
     if (TooLongForTheSystem(path)) return UniqueFile();
     // Shared with nobody: refused while anyone, this process too, has it open.
     if (!state.IsFile(full) || Refused(state, full, Ask::Alone)) return UniqueFile();
