@@ -8,8 +8,6 @@
 
 namespace {
 
-const int kDeleteAttempts = 3;
-
 // A folder that is the current directory cannot be removed, so the run goes back to the
 // launcher folder first. That folder may be gone or refuse entry by now (a pulled stick, a
 // portable folder moved while the main program ran): then any folder that exists will do, the
@@ -33,7 +31,7 @@ bool DeleteEvenIfReadOnly(const char* name) {
 
 void DeleteExtractedFile(const char* name) {
     if (!FileIsPresent(name)) return;
-    for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kHeldFileAttempts; ++attempt) {
         if (DeleteEvenIfReadOnly(name)) return;
         // A process that the main program left behind may still be letting go of the file.
         Pause(kHeldFilePause);

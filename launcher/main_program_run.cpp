@@ -5,12 +5,6 @@
 #include "packaged_files.h"
 #include "pause.h"
 
-namespace {
-
-const int kStartAttempts = 3;
-
-}  // namespace
-
 CString GetLauncherFolder() {
     return ExecutableFolder();
 }
@@ -25,7 +19,7 @@ bool RunMainProgram(const CString& workFolder, ProcessHandles& mainProgram) {
         const StartOutcome outcome = StartProcess(program, commandLine.GetBuffer(), mainProgram);
         if (outcome == StartOutcome::Started) break;
         // A scanner that opened the new file for a moment lets go of it soon; nothing else does.
-        if (outcome == StartOutcome::Refused || attempt == kStartAttempts) return false;
+        if (outcome == StartOutcome::Refused || attempt == kHeldFileAttempts) return false;
         Pause(kHeldFilePause);
     }
     WaitForProcessEnd(mainProgram.process);

@@ -362,7 +362,7 @@ protected:
         const std::string path = own.empty() ? std::string() : kTemp + "\\" + own;
         FinishInterruptedRuns(WorkFolder{(kTemp + "\\").c_str(), path.c_str()}, budget);
         std::vector<std::string> tried;
-        for (const std::string& event : os.Events({Call::OpenFolderExclusively})) tried.push_back(event.substr(event.size() - 36, 1));
+        for (const std::string& event : os.Events({Call::OpenFolderExclusively})) tried.push_back(event.substr(event.size() - kUuidTextLength, 1));
         return tried;
     }
 };

@@ -98,7 +98,7 @@ TEST_P(NoWorkFolderTest, SaysSoAsForTheFirstFileAndEnds) {
 
     RunLaunchSequence();
 
-    EXPECT_EQ(Messages(), std::vector<std::string>{"MessageBox Failed to extract ssleay32.dll"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{std::string("MessageBox ") + PINNED_MESSAGE_SSLEAY});
     // Neither the start directory nor the temporary folder gets anything written or started,
     // and nothing is left: no folder.
     EXPECT_TRUE(os.Events({Call::Search, Call::FindEntry, Call::Open, Call::CreateProcess, Call::DeleteFile}).empty());
@@ -119,14 +119,14 @@ void PrintTo(const FailedRunCase& row, std::ostream* out) { *out << row.label; }
 
 const FailedRunCase kFailedRunCases[] = {
     {"FileCannotBeCreated", [](scripted::State& os) { os.createFails.insert("libeay32.dll"); },
-     "Failed to extract libeay32.dll", {"ssleay32.dll"}},
+     PINNED_MESSAGE_LIBEAY, {"ssleay32.dll"}},
     // The partly written file is this run's too.
     {"FileWrittenInPart", [](scripted::State& os) { os.shortWrites["Quorvane.exe"] = 4; },
-     "Failed to extract Quorvane.exe", {"ssleay32.dll", "libeay32.dll", "Quorvane.exe"}},
+     PINNED_MESSAGE_MAIN_PROGRAM, {"ssleay32.dll", "libeay32.dll", "Quorvane.exe"}},
     {"LanguageFileCannotBeClosed", [](scripted::State& os) { os.closeFails.insert("ChineseSimplified.ini"); },
-     "Failed to extract language.ini", {"ssleay32.dll", "libeay32.dll", "Quorvane.exe", "ChineseSimplified.ini"}},
+     PINNED_MESSAGE_LANGUAGE_FILE, {"ssleay32.dll", "libeay32.dll", "Quorvane.exe", "ChineseSimplified.ini"}},
     {"MainProgramCannotStart", [](scripted::State& os) { os.noPrograms.insert(std::string(kWorkFolder) + "\\Quorvane.exe"); },
-     "Failed to start Quorvane.exe", {"ssleay32.dll", "libeay32.dll", "Quorvane.exe", "ChineseSimplified.ini"}},
+     PINNED_MESSAGE_START_FAILED, {"ssleay32.dll", "libeay32.dll", "Quorvane.exe", "ChineseSimplified.ini"}},
 };
 
 class FailedRunTest : public LauncherTest, public ::testing::WithParamInterface<FailedRunCase> {};

@@ -127,7 +127,7 @@ TEST(UniqueNameTest, TextFormIsLowerCaseHexWithFourHyphens) {
     for (const CString* name : {&first, &second}) {
         const std::string text(*name);
         SCOPED_TRACE(text);
-        ASSERT_EQ(text.size(), 36u);
+        ASSERT_EQ(static_cast<int>(text.size()), kUuidTextLength);
         for (size_t i = 0; i < text.size(); ++i) {
             const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
             if (hyphen) {
@@ -147,7 +147,7 @@ TEST(WorkFolderTest, IsANewFolderInTheTemporaryFolderAndTheCurrentDirectory) {
     const WorkFolder made = MakeWorkFolder();
     EXPECT_EQ(std::string(made.tempFolder), std::string(temp));
     const std::string work(made.path);
-    ASSERT_EQ(work.size(), std::string(temp).size() + 36);
+    ASSERT_EQ(work.size(), std::string(temp).size() + kUuidTextLength);
     EXPECT_EQ(work.substr(0, std::string(temp).size()), std::string(temp));
     EXPECT_EQ(CurrentDirectory(), work);
     const DWORD attributes = GetFileAttributesA(work.c_str());
