@@ -37,9 +37,13 @@ WorkFolder RunInWorkFolder() {
     ProcessHandles mainProgram;
     // A program that is no valid program, or that the system refuses to start: the user is
     // told, and the files go as after a run.
-    if (!RunMainProgram(work.path, mainProgram)) AfxMessageBox(kStartFailedMessage, 0, 0);
+    const RunOutcome run = RunMainProgram(work.path, mainProgram);
+    if (run == RunOutcome::NotStarted) AfxMessageBox(kStartFailedMessage, 0, 0);
 
     CleanUpAfterRun(work, files.languageName, mainProgram);
+    // A program that the loader ended before it ran is no start either, though the system took
+    // it; with the program gone nothing holds the files, so they go before the user is told.
+    if (run == RunOutcome::EndedByLoader) AfxMessageBox(kStartFailedMessage, 0, 0);
     return work;
 }
 
