@@ -35,7 +35,11 @@ StartOutcome Start(const std::string& program) {
     const StartOutcome outcome = StartProcess(program.c_str(), &commandLine[0], started);
     EXPECT_EQ(started.process.is_valid(), outcome == StartOutcome::Started) << program;
     EXPECT_EQ(started.thread.is_valid(), outcome == StartOutcome::Started) << program;
-    if (started.process.is_valid()) WaitForProcessEnd(started.process);
+    if (started.process.is_valid()) {
+        unsigned long status = 1;
+        EXPECT_TRUE(WaitForProcessEnd(started.process, status)) << program;
+        EXPECT_EQ(status, 0u) << program << " ends with the status it was given";
+    }
     return outcome;
 }
 

@@ -136,7 +136,7 @@ TEST_P(MainProgramPresentTest, IsAlwaysWrittenAfresh) {
         EXPECT_EQ(os.Content("Quorvane.exe"), kMainProgramBytes);
         EXPECT_TRUE(Messages().empty());
     } else {
-        EXPECT_EQ(Messages(), std::vector<std::string>{"MessageBox Failed to extract Quorvane.exe"});
+        EXPECT_EQ(Messages(), std::vector<std::string>{std::string("MessageBox ") + PINNED_MESSAGE_MAIN_PROGRAM});
         EXPECT_EQ(os.Count(Call::FindEntry, std::to_string(PINNED_ENTRY_LANGUAGE_FILE)), 0);
         if (row.kind == Kind::ReadOnlyFile) {
             EXPECT_EQ(os.Content("Quorvane.exe"), kOldBytes);

@@ -46,7 +46,7 @@ TEST_P(CommandLineTest, StartsTheWorkFoldersMainProgramWithTheLauncherFolder) {
     os.AddFile(os.Resolve(row.workFolder + "\\Quorvane.exe"), kMainProgramBytes);
     ProcessHandles mainProgram;
 
-    EXPECT_TRUE(RunMainProgram(row.workFolder.c_str(), mainProgram));
+    EXPECT_EQ(RunMainProgram(row.workFolder.c_str(), mainProgram), RunOutcome::Ended);
 
     EXPECT_EQ(os.startedProgram, row.workFolder + "\\Quorvane.exe");
     EXPECT_EQ(os.startedCommandLine, row.commandLine);
@@ -73,7 +73,7 @@ TEST_F(MainProgramRunTest, ProgramThatCannotStartIsNotWaitedFor) {
         SCOPED_TRACE(workFolder);
         ProcessHandles mainProgram;
 
-        EXPECT_FALSE(RunMainProgram(workFolder, mainProgram));
+        EXPECT_EQ(RunMainProgram(workFolder, mainProgram), RunOutcome::NotStarted);
 
         EXPECT_FALSE(mainProgram.process.is_valid());
         EXPECT_FALSE(mainProgram.thread.is_valid());
@@ -116,7 +116,7 @@ TEST_P(StartRetryTest, AFileInUseIsTriedAgainAfterAPause) {
     if (!row.program) os.noPrograms.insert("C:\\Temp\\W\\Quorvane.exe");
     ProcessHandles mainProgram;
 
-    EXPECT_EQ(RunMainProgram("C:\\Temp\\W", mainProgram), row.started);
+    EXPECT_EQ(RunMainProgram("C:\\Temp\\W", mainProgram), row.started ? RunOutcome::Ended : RunOutcome::NotStarted);
 
     std::string calls;
     for (const std::string& event : os.Events({Call::CreateProcess, Call::Pause, Call::Wait})) {

@@ -574,10 +574,12 @@ StartOutcome StartProcess(const char* program, char* commandLine, ProcessHandles
     return StartOutcome::Started;
 }
 
-void WaitForProcessEnd(const UniqueProcess& process) {
+bool WaitForProcessEnd(const UniqueProcess& process, unsigned long& exitStatus) {
     State& state = Current();
     state.Log(Call::Wait, process.get() == scripted::kProcessHandle ? "" : "unknown");
     if (state.whileRunning) state.whileRunning(state);
+    if (state.exitStatus) exitStatus = *state.exitStatus;
+    return state.exitStatus.has_value();
 }
 
 // --- module.h ---

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -129,6 +130,8 @@ public:
 
     // Runs inside WaitForProcessEnd: what the main program does while the launcher waits.
     std::function<void(State&)> whileRunning;
+    // The main program's exit status as the wait gives it; none: it cannot be read.
+    std::optional<unsigned long> exitStatus = 0UL;
 
     // --- what happened ---
     std::vector<Event> log;

@@ -187,9 +187,8 @@ TEST(ProcessTest, StartsAProgramAndWaitsForItsEnd) {
     ASSERT_EQ(StartProcess(program.c_str(), &commandLine[0], started), StartOutcome::Started);
     ASSERT_TRUE(started.process.is_valid());
     ASSERT_TRUE(started.thread.is_valid());
-    WaitForProcessEnd(started.process);
-    DWORD status = 0;
-    ASSERT_TRUE(GetExitCodeProcess(started.process.get(), &status));
+    unsigned long status = 0;
+    ASSERT_TRUE(WaitForProcessEnd(started.process, status));
     EXPECT_EQ(status, 7u);
 }
 
