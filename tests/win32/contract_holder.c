@@ -4,8 +4,8 @@
    contract_holder <ready event> <let-go event> current <path>   makes it its current directory
 
    The events are inherited handles, given by value. It signals the first once it holds the
-   entry and lets go when the second is signalled; it ends with status 2, unsignalled, when it
-   cannot hold it. */
+   entry and lets go when the second is signalled, or after a minute, so that a test program
+   that died holds nothing up; it ends with status 2, unsignalled, when it cannot hold it. */
 #include <windows.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,7 +27,7 @@ int main(int argc, char **argv)
             return 2;
     }
     SetEvent(ready);
-    WaitForSingleObject(let_go, INFINITE);
+    WaitForSingleObject(let_go, 60000);
     if (held != INVALID_HANDLE_VALUE)
         CloseHandle(held);
     return 0;
