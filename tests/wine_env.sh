@@ -10,3 +10,5 @@ export WINEDEBUG=-all
 # The prefixes lie in the windows build tree, never in the user's own. This one is made by
 # wineboot; the demo runs in it, and each suite's prefix is a copy of it named <this>-<suite>.
 WINE_PREFIX_NAME=wineprefix
+# The file in a prefix that says it is ready, with the settings it was made with.
+WINE_PREFIX_STAMP=.launcher-tests-configured

@@ -11,6 +11,7 @@
 # prefix is a copy of that one's.
 set -euo pipefail
 : "${UNPRIVILEGED_DIR:?names the folder of the unprivileged user, outside the clone}"
+. "$(dirname "$0")/wine_env.sh"
 id=65534
 prefix=$UNPRIVILEGED_DIR/wineprefix
 home=$UNPRIVILEGED_DIR/home
@@ -72,7 +73,7 @@ set-up)
     ;;
 stop)
     # End that user's wineserver, and with it anything a test left running under it.
-    if [ -f "$prefix/.launcher-tests-configured" ]; then
+    if [ -f "$prefix/$WINE_PREFIX_STAMP" ]; then
         "${switch[@]}" wineserver -k 2>/dev/null || true
     fi
     echo "Wine stopped for uid $id."
