@@ -99,7 +99,8 @@ endfunction()
 
 # Writes the resource script of a payload to `rc_file`; the language name entry is made at
 # build time from the name and code page. The target that builds it must depend on
-# `target`_inputs, the step that checks the inputs' bytes.
+# `target`_inputs, the step that checks the inputs' bytes, and DEPENDS must name every target
+# that builds an input: that step reads them all.
 function(add_payload_resources target rc_file)
     cmake_parse_arguments(P "" "MAIN_PROGRAM;LIBEAY;SSLEAY;LANGUAGE_FILE;LANGUAGE_NAME;CODE_PAGE" "WITHOUT;DEPENDS" ${ARGN})
     set(configured_payload TRUE)

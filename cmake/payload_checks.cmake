@@ -40,7 +40,7 @@ endfunction()
 # The largest payload a launcher can carry. The whole executable is mapped as one image into
 # the 2 GB of a 32-bit process: Windows documents 2 GB as the largest image, and under Wine 8
 # launchers with payloads of more than about 2,083,000,000 bytes no longer start reliably (see
-# the README). The launcher's own memory and libraries are left room below that.
+# docs/publishing.md). The launcher's own memory and libraries are left room below that.
 set(LAUNCHER_MAX_PAYLOAD_BYTES 2000000000)
 
 # Stops the step for a payload larger than a launcher can carry, with the sizes.

@@ -5,5 +5,5 @@
 // message box: a launcher path that cannot be had, no work folder, a file that cannot be
 // written, a main program that cannot be started or that the
 // system's loader ends; what the run wrote is taken away all the
-// same. See the README for what can still stay behind.
+// same. docs/using.md says what can still stay behind.
 void RunLaunchSequence();

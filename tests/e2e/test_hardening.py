@@ -10,7 +10,7 @@ from pathlib import Path
 from harness import (EXTRACT_FAILED, LANGUAGE_NAME, PAYLOAD_NAMES, WINE_DLL_OVERRIDES, WINE_ENV, LauncherTestCase,
                      read_report, run_and_look_inside, run_launcher, run_launcher_with_temp, to_windows,
                      unavailable_here, wait_for, work_folders)
-from unprivileged import AS_USER, FOLDER, reachable_folder
+from unprivileged import AS_USER, FOLDER, reachable_folder, unavailable
 
 ESCAPING_LANGUAGE_NAME = Path(os.environ["LAUNCHER_ESCAPING_LANGUAGE_NAME"])
 SATELLITE_WITHOUT_ENTRIES = Path(os.environ["SATELLITE_WITHOUT_ENTRIES"])
@@ -119,8 +119,9 @@ def to_unix_path(windows_path, env):
 
 class PrivateWorkFolder(LauncherTestCase):
     def test_nobody_else_can_list_or_open_the_work_folder(self):
-        if os.geteuid() != 0:
-            unavailable_here("needs root to act as a second user")
+        reason = unavailable()
+        if reason:
+            unavailable_here(reason)
         # A temporary folder that the second user can reach: the suite's own prefix lies in the
         # clone, which may lie below a folder that user cannot pass.
         temp = reachable_folder(FOLDER / ("temp-%s" % self.dir.name))
