@@ -731,8 +731,10 @@ def import_problems(files):
             continue
         wanted = {}
         for imported in imports:
-            if imported.library.lower() in given:
-                wanted.setdefault(imported.library.lower(), (imported.library, []))[1].extend(imported.functions)
+            # The loader adds the extension to a name without one.
+            name = imported.library.lower() + ("" if "." in imported.library else ".dll")
+            if name in given:
+                wanted.setdefault(name, (imported.library, []))[1].extend(imported.functions)
         for name, (written, functions) in wanted.items():
             library, library_path, library_data = given[name]
             if library not in exports:

@@ -435,6 +435,15 @@ class ImportsAndExports(unittest.TestCase):
         # An address of 0 is no function, and an index past the table none either.
         self.assertEqual(exports, pe_resources.Exports("libeay32.dll", frozenset({"alpha"}), frozenset({1, 3})))
 
+    def test_a_library_named_without_its_extension_is_the_one_the_loader_takes(self):
+        program = crafted.pe(import_section(library=b"LIBEAY32"), directories={1: (SECTION, 40), 2: (0, 0)})
+        library = crafted.pe(export_section(), dll=True, directories={0: (SECTION, 40), 2: (0, 0)})
+        problems = pe_resources.import_problems([("LAUNCHER_MAIN_PROGRAM", "tool.exe", program),
+                                                 ("LAUNCHER_LIBEAY", "lib.dll", library)])
+        self.assertEqual(len(problems), 1, problems)
+        self.assertIn("LAUNCHER_LIBEAY: lib.dll: does not export the function that LAUNCHER_MAIN_PROGRAM (tool.exe) "
+                      "imports from LIBEAY32: ordinal 7;", problems[0])
+
     def test_crafted_tables_are_refused_at_once(self):
         endless = import_section()[:0x60] + struct.pack("<I", 0x80000001) * ((0x400 - 0x60) // 4)
         cases = [
