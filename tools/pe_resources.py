@@ -297,7 +297,7 @@ def read_imports(data):
                 out.append(c_string(sections, data, ((entry - base) & 0x7FFFFFFF) + 2, "import table"))
             address += struct.calcsize(entry_format)
 
-    # (slot, the size of a descriptor, the fields of one: its library's name, its list of functions)
+    # Each table by its slot and the size of one of its descriptors.
     for slot, size in ((IMPORT_TABLE_SLOT, 20), (DELAY_IMPORT_TABLE_SLOT, 32)):
         rva, _ = data_directory(data, directories, count, slot)
         address = rva
@@ -318,7 +318,8 @@ def read_imports(data):
                 # The oldest form gives addresses in the image rather than offsets from its start.
                 base = 0 if attributes & 1 else image_base
                 name, lookup = (name - base) & 0xFFFFFFFF, (lookup - base) & 0xFFFFFFFF
-            found.append(Imports(c_string(sections, data, name, "import table"), functions(lookup, base)))
+            found.append(Imports(c_string(sections, data, name, "import table"),
+                                 functions(lookup, base) if lookup else ()))
             total += 1
             if total > MAX_IMPORTS:
                 raise PEError("damaged: more than %d imported functions" % MAX_IMPORTS)
@@ -794,9 +795,13 @@ def check_payload(main_program, libraries, language_file, manifest, icon_given=F
         data = map_file(path)
         try:
             machine = pe_machine(data)
-            problem = kind_problem(data, library=True)
         except PEError:
             continue
+        try:
+            problem = kind_problem(data, library=True)
+        except PEError as error:
+            # A PE file, but one whose headers the loader cannot take.
+            problem = str(error)
         if problem:
             problems.append("%s: %s: %s" % (variable, path, problem))
             continue
