@@ -53,7 +53,7 @@ def linked(name, exports=(), imports=(), library="libeay32.dll"):
     that exports `exports` and imports `imports` from `library`, each a line of a module
     definition file: "alpha" by name, "beta @7 NONAME" by ordinal 7 alone."""
     folder = FIXTURE_DIR / "linked" / hashlib.sha256(repr((name, exports, imports, library)).encode()).hexdigest()
-    folder.mkdir(parents=True)
+    folder.mkdir(parents=True, exist_ok=True)
     functions = [line.split()[0] for line in imports]
     source = "".join("int %s(void);\n" % f for f in functions)
     source += "int start(void) { return 0%s; }\n" % "".join(" + %s()" % f for f in functions)
@@ -260,7 +260,7 @@ def input_rows():
          payload(*TOOL_PAYLOAD), "LAUNCHER_LIBEAY: {dir}/libeay32.dll: does not export the function that "
                                  "LAUNCHER_MAIN_PROGRAM ({dir}/tool.exe) imports from LIBEAY32.dll: gamma; the "
                                  "system's loader refuses"),
-        ("an import by ordinal that the library lacks, and the library exports by that name",
+        ("an import by ordinal that the library lacks, beside one by an ordinal it has",
          imports_payload(EXPORTS, ("alpha", "alpha2 @1 NONAME", "beta2 @9 NONAME")), payload(*TOOL_PAYLOAD),
          "LAUNCHER_LIBEAY: {dir}/libeay32.dll: does not export the function that LAUNCHER_MAIN_PROGRAM "
          "({dir}/tool.exe) imports from libeay32.dll: ordinal 9;"),
