@@ -218,6 +218,7 @@ function(add_launcher target)
         endif()
         add_custom_command(TARGET ${target} POST_BUILD
             COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_SIGN} --osslsigncode ${OSSLSIGNCODE_PROGRAM}
+                    --openssl ${LAUNCHER_OPENSSL_PROGRAM}
                     --cert ${LAUNCHER_SIGN_CERT_RESOLVED} --key ${LAUNCHER_SIGN_KEY_RESOLVED}
                     ${timestamp} $<TARGET_FILE:${target}>
             VERBATIM)

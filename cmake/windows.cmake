@@ -103,6 +103,24 @@ if(LAUNCHER_SIGN_CERT_RESOLVED)
     endif()
 endif()
 
+# The key must be the certificate's, and the time-stamp URL an http(s) URL, before any build
+# (a key with a password only when LAUNCHER_SIGN_PASSWORD is set now; else the build checks it).
+if(LAUNCHER_SIGN_CERT_RESOLVED)
+    find_program(LAUNCHER_OPENSSL_PROGRAM openssl)
+    if(NOT LAUNCHER_OPENSSL_PROGRAM)
+        message(FATAL_ERROR "LAUNCHER_SIGN_CERT: signing needs openssl (scripts/setup.sh installs it)")
+    endif()
+    execute_process(
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/sign.py --check --openssl ${LAUNCHER_OPENSSL_PROGRAM}
+                --cert ${LAUNCHER_SIGN_CERT_RESOLVED} --key ${LAUNCHER_SIGN_KEY_RESOLVED}
+                "--timestamp-url=${LAUNCHER_SIGN_TIMESTAMP_URL}"
+        RESULT_VARIABLE ok ERROR_VARIABLE error)
+    if(NOT ok EQUAL 0)
+        string(STRIP "${error}" error)
+        message(FATAL_ERROR "${error}")
+    endif()
+endif()
+
 set(LAUNCHER_WIN32_SOURCES
     payload/payload_store_win32.cpp
     platform/afx_app_win32.cpp
@@ -149,9 +167,6 @@ include(cmake/launcher.cmake)
 
 # Checked now, so that a bad input stops the configure step rather than giving a launcher that
 # can never run or a failed build step. The cheap checks come first.
-if(NOT LAUNCHER_MAIN_PROGRAM STREQUAL "")
-    check_payload_size()
-endif()
 if(NOT LAUNCHER_PRODUCT_NAME STREQUAL "" OR NOT LAUNCHER_PRODUCT_VERSION STREQUAL "")
     check_face_settings()
 endif()
