@@ -1,8 +1,8 @@
 #include "clean_up.h"
 
+#include "executable_path.h"
 #include "file_system.h"
 #include "held_file_pause.h"
-#include "main_program_run.h"
 #include "pause.h"
 #include "work_folder.h"
 

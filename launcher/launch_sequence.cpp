@@ -3,6 +3,7 @@
 #include "afx_app.h"
 #include "clean_up.h"
 #include "entry_extraction.h"
+#include "executable_path.h"
 #include "interrupted_runs.h"
 #include "main_program_run.h"
 #include "packaged_files.h"

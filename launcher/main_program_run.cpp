@@ -21,10 +21,6 @@ bool IsLoaderFailure(unsigned long status) {
 
 }  // namespace
 
-CString GetLauncherFolder() {
-    return ExecutableFolder();
-}
-
 RunOutcome RunMainProgram(const CString& workFolder, ProcessHandles& mainProgram) {
     const CString program = workFolder + "\\" + kMainProgramName;
     for (int attempt = 1;; ++attempt) {

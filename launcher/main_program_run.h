@@ -3,11 +3,6 @@
 #include "afx_string.h"
 #include "child_process.h"
 
-// The folder of the launcher's executable, up to and including its last backslash (double-byte
-// characters count as one, so a trail byte of 0x5C is no backslash); the whole path if it has
-// none. Empty when the launcher's own path could not be had whole and exactly.
-CString GetLauncherFolder();
-
 // How a run of the main program went.
 enum class RunOutcome {
     NotStarted,      // the system refused the start; no handles

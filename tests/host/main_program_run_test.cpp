@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "executable_path.h"
 #include "launcher_fixture.h"
 #include "main_program_run.h"
 
