@@ -119,7 +119,8 @@ endfunction()
 
 # Writes the resource script of a payload to `rc_file`; the language name entry is made at
 # build time from the name and code page. The target that builds it must depend on
-# `target`_inputs, the step that checks the inputs' bytes.
+# `target`_inputs, the step that checks the inputs' bytes, and DEPENDS must name every target
+# that builds an input: that step reads them all.
 function(add_payload_resources target rc_file)
     cmake_parse_arguments(P "" "MAIN_PROGRAM;LIBEAY;SSLEAY;LANGUAGE_FILE;LANGUAGE_NAME;CODE_PAGE" "WITHOUT;DEPENDS" ${ARGN})
     set(configured_payload TRUE)
@@ -252,6 +253,7 @@ function(add_launcher target)
         endif()
         add_custom_command(TARGET ${target} POST_BUILD
             COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_SIGN} --osslsigncode ${OSSLSIGNCODE_PROGRAM}
+                    --openssl ${LAUNCHER_OPENSSL_PROGRAM}
                     --cert ${LAUNCHER_SIGN_CERT_RESOLVED} --key ${LAUNCHER_SIGN_KEY_RESOLVED}
                     ${timestamp} $<TARGET_FILE:${target}>
             VERBATIM)

@@ -91,6 +91,13 @@ class Executable(unittest.TestCase):
         # The certificate table: entry 4 of a PE32 file's data directories.
         self.assertEqual(struct.unpack_from("<II", data, pe + 24 + 96 + 8 * 4), (0, 0))
 
+    def test_takes_no_more_than_the_size_limit_counts_beyond_its_files(self):
+        # The configure step refuses a payload by the launcher it would make: its files, and its
+        # face, manifest and code at their largest. The built launcher stays within that.
+        manifest = SOURCE_DIR / "payload" / "launcher.manifest"
+        beyond = LAUNCHER.stat().st_size - sum(path.stat().st_size for path in PAYLOAD.values())
+        self.assertLessEqual(beyond, pe_resources.MAX_FACE_AND_CODE_BYTES + manifest.stat().st_size)
+
     def test_carries_the_six_entries_and_no_other(self):
         found = [(t, n) for t, n, _ in resources(LAUNCHER) if t == "'BIN'"]
         self.assertEqual(sorted(int(n) for _, n in found),

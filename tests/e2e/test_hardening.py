@@ -11,7 +11,7 @@ from pathlib import Path
 from harness import (EXTRACT_FAILED, LANGUAGE_NAME, LAUNCHER, PAYLOAD_NAMES, TESTS_DIR, WINE_DLL_OVERRIDES, WINE_ENV,
                      LauncherTestCase, pinned, read_report, run_and_look_inside, run_launcher, run_launcher_with_temp,
                      to_windows, unavailable_here, wait_for, work_folders)
-from unprivileged import AS_USER, FOLDER, reachable_folder
+from unprivileged import AS_USER, FOLDER, reachable_folder, unavailable
 
 sys.path.insert(0, str(TESTS_DIR.parent / "tools"))
 import pe_resources  # noqa: E402
@@ -154,8 +154,9 @@ def to_unix_path(windows_path, env):
 
 class PrivateWorkFolder(LauncherTestCase):
     def test_nobody_else_can_list_or_open_the_work_folder(self):
-        if os.geteuid() != 0:
-            unavailable_here("needs root to act as a second user")
+        reason = unavailable()
+        if reason:
+            unavailable_here(reason)
         # A temporary folder that the second user can reach: the suite's own prefix lies in the
         # clone, which may lie below a folder that user cannot pass.
         temp = reachable_folder(FOLDER / ("temp-%s" % self.dir.name))

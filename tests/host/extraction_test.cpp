@@ -140,8 +140,8 @@ TEST_P(MainProgramPresentTest, IsAlwaysWrittenAfresh) {
         EXPECT_EQ(os.Content("Quorvane.exe"), kMainProgramBytes);
         EXPECT_TRUE(Messages().empty());
     } else {
-        EXPECT_EQ(Messages(), std::vector<std::string>{"MessageBox Failed to extract Quorvane.exe"});
-        EXPECT_EQ(os.Count(Call::FindEntry, "129"), 0);
+        EXPECT_EQ(Messages(), std::vector<std::string>{std::string("MessageBox ") + PINNED_MESSAGE_MAIN_PROGRAM});
+        EXPECT_EQ(os.Count(Call::FindEntry, std::to_string(PINNED_ENTRY_LANGUAGE_FILE)), 0);
         if (row.kind == Kind::ReadOnlyFile) {
             EXPECT_EQ(os.Content("Quorvane.exe"), kOldBytes);
         }
@@ -214,7 +214,7 @@ TEST_P(FailureTest, ShowsThatFilesMessageAndTriesNothingFurther) {
         EXPECT_EQ(os.Content(file.name), "<absent>") << file.name;
     }
     if (index < 3) {
-        EXPECT_EQ(os.Count(Call::FindEntry, "134"), 0);
+        EXPECT_EQ(os.Count(Call::FindEntry, std::to_string(PINNED_ENTRY_LANGUAGE_NAME)), 0);
     }
     EXPECT_TRUE(os.openFiles.empty());
     ExpectEveryFoundEntryReleasedOnce();
@@ -255,7 +255,7 @@ TEST_P(NoLanguageNameTest, FailsWithTheLanguageMessageAfterTheOthers) {
     EXPECT_FALSE(files.created[3]);
     ExpectWritten(3);
     EXPECT_EQ(os.Below(kFolder).size(), 3u);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"MessageBox Failed to extract language.ini"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{std::string("MessageBox ") + PINNED_MESSAGE_LANGUAGE_FILE});
     ExpectEveryFoundEntryReleasedOnce();
 }
 
@@ -302,7 +302,7 @@ TEST_P(EntryTest, GivesTrueOnlyForAFullWriteAndReleasesTheEntry) {
     EXPECT_EQ(result, row.written ? Extraction::Written : Extraction::Failed);
     EXPECT_EQ(created, row.left != "<absent>" && row.label != std::string("ReadOnlyFileStays"));
     EXPECT_EQ(os.Content("out.bin"), row.left);
-    EXPECT_EQ(os.Count(Call::Release, "131"), 1);
+    EXPECT_EQ(os.Count(Call::Release, std::to_string(PINNED_ENTRY_SSLEAY)), 1);
     // A failed write still closes the file: no handle is left behind.
     EXPECT_TRUE(os.openFiles.empty());
     EXPECT_EQ(os.Count(Call::Open, "out.bin"), 1);
@@ -327,10 +327,10 @@ void PrintTo(const PathLimitCase& row, std::ostream* out) { *out << row.label; }
 // language name takes at most 219 bytes (its own rule), so its rows need a longer folder.
 const PathLimitCase kPathLimitCases[] = {
     {"SsleayFullPath259", 246, 5, nullptr},
-    {"SsleayFullPath260", 247, 5, "Failed to extract ssleay32.dll"},
+    {"SsleayFullPath260", 247, 5, PINNED_MESSAGE_SSLEAY},
     {"LanguageFullPath259", 39, 219, nullptr},
-    {"LanguageFullPath260", 40, 219, "Failed to extract language.ini"},
-    {"LanguageNameOf260", 4, 260, "Failed to extract language.ini"},
+    {"LanguageFullPath260", 40, 219, PINNED_MESSAGE_LANGUAGE_FILE},
+    {"LanguageNameOf260", 4, 260, PINNED_MESSAGE_LANGUAGE_FILE},
 };
 
 class PathLimitTest : public ExtractionTest, public ::testing::WithParamInterface<PathLimitCase> {};
