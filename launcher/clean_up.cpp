@@ -3,6 +3,7 @@
 #include "executable_path.h"
 #include "file_system.h"
 #include "held_file_pause.h"
+#include "packaged_files.h"
 #include "pause.h"
 #include "work_folder.h"
 

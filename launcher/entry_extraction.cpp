@@ -32,11 +32,6 @@ void WriteInPieces(CFile& file, const char* bytes, unsigned long size, EntrySum&
 
 }  // namespace
 
-bool FileIsPresent(const char* name) {
-    CFileStatus status;
-    return CFile::GetStatus(name, status);
-}
-
 Extraction ExtractEntry(StoreEntry& entry, unsigned sum, const char* name, bool& created) {
     const unsigned long size = EntrySize(entry);
     const char* bytes = static_cast<const char*>(EntryBytes(entry));

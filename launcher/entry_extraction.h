@@ -26,9 +26,6 @@ const unsigned long kLargestSingleWrite = 1024 * 1024;
 // The size of those pieces.
 const unsigned long kPieceSize = 256 * 1024;
 
-// True when `name` is present in the current directory, as a file or as a folder.
-bool FileIsPresent(const char* name);
-
 // Writes the found `entry`, whose bytes must give `sum` (entry_sum.h), to `name` in the current
 // directory. An entry of up to kLargestSingleWrite bytes is checked first and written in one
 // call, replacing any file of that name; a larger one is written in pieces of kPieceSize, each
