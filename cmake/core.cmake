@@ -12,6 +12,7 @@ add_library(launcher_core STATIC
     ${CMAKE_SOURCE_DIR}/launcher/main_program_run.cpp
     ${CMAKE_SOURCE_DIR}/launcher/packaged_files.cpp
     ${CMAKE_SOURCE_DIR}/launcher/work_folder.cpp
+    ${CMAKE_SOURCE_DIR}/payload/entry_sum.cpp
     ${CMAKE_SOURCE_DIR}/payload/payload_store.cpp
     ${CMAKE_SOURCE_DIR}/platform/afx_app.cpp
     ${CMAKE_SOURCE_DIR}/platform/afx_file.cpp
@@ -24,3 +25,14 @@ target_include_directories(launcher_core PUBLIC
     ${CMAKE_SOURCE_DIR}/payload
     ${CMAKE_SOURCE_DIR}/platform
 )
+
+# The entries' checksum is xxHash's XXH32, from the system's header (libxxhash-dev), copied into a
+# folder of its own: the cross compiler must see that one header and none of the system's others.
+set(LAUNCHER_XXHASH_HEADER /usr/include/xxhash.h CACHE FILEPATH "xxHash's header (libxxhash-dev)")
+if(NOT EXISTS ${LAUNCHER_XXHASH_HEADER})
+    message(FATAL_ERROR "${LAUNCHER_XXHASH_HEADER} is missing: install libxxhash-dev (scripts/setup.sh)")
+endif()
+set(LAUNCHER_XXHASH_DIR ${CMAKE_BINARY_DIR}/xxhash)
+configure_file(${LAUNCHER_XXHASH_HEADER} ${LAUNCHER_XXHASH_DIR}/xxhash.h COPYONLY)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/payload/entry_sum.cpp PROPERTIES
+    INCLUDE_DIRECTORIES ${LAUNCHER_XXHASH_DIR})

@@ -89,6 +89,26 @@ function(check_language_name name code_page)
     endif()
 endfunction()
 
+# The tool that writes the table of the entries' sums, built for this machine from the same
+# xxHash header as the launcher's check (core.cmake), once at configure time.
+set(LAUNCHER_ENTRY_SUMS_TOOL ${CMAKE_BINARY_DIR}/host-tools/entry_sums)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/host-tools)
+execute_process(
+    COMMAND ${LAUNCHER_HOST_CXX} -std=c++17 -O2 -Wall -Wextra -Werror -I${LAUNCHER_XXHASH_DIR}
+            ${CMAKE_SOURCE_DIR}/tools/entry_sums.cpp -o ${LAUNCHER_ENTRY_SUMS_TOOL}
+    RESULT_VARIABLE ok ERROR_VARIABLE error)
+if(NOT ok EQUAL 0)
+    message(FATAL_ERROR "cannot build the entry sums tool: ${error}")
+endif()
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/tools/entry_sums.cpp)
+# The entries' numbers, from the header the launcher takes them from.
+file(STRINGS ${CMAKE_SOURCE_DIR}/payload/payload_ids.h LAUNCHER_ENTRY_ID_LINES REGEX "^#define IDR_[A-Z_]+ [0-9]+$")
+foreach(line IN LISTS LAUNCHER_ENTRY_ID_LINES)
+    string(REGEX MATCH "^#define (IDR_[A-Z_]+) ([0-9]+)$" unused "${line}")
+    set(LAUNCHER_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+endforeach()
+
 # The product name and version that the publisher sets: no control character, and short
 # enough for the version resource.
 function(check_face_settings)
@@ -99,7 +119,8 @@ endfunction()
 
 # Writes the resource script of a payload to `rc_file`; the language name entry is made at
 # build time from the name and code page. The target that builds it must depend on
-# `target`_inputs, the step that checks the inputs' bytes.
+# `target`_inputs, the step that checks the inputs' bytes, and DEPENDS must name every target
+# that builds an input: that step reads them all.
 function(add_payload_resources target rc_file)
     cmake_parse_arguments(P "" "MAIN_PROGRAM;LIBEAY;SSLEAY;LANGUAGE_FILE;LANGUAGE_NAME;CODE_PAGE" "WITHOUT;DEPENDS" ${ARGN})
     set(configured_payload TRUE)
@@ -172,18 +193,33 @@ function(add_payload_resources target rc_file)
         COMMENT "Taking the face of ${target} from its main program"
         VERBATIM)
     set(LAUNCHER_BIN_ENTRIES "")
+    set(LAUNCHER_ENTRY_SUMS_FILE ${dir}/entry_sums.bin)
+    set(summed)
+    set(summed_files)
     # By name: the resource script takes the numbers from payload_ids.h, as the launcher does.
     foreach(entry "IDR_LANGUAGE_FILE;${P_LANGUAGE_FILE}" "IDR_LIBEAY;${P_LIBEAY}" "IDR_SSLEAY;${P_SSLEAY}"
-                  "IDR_MAIN_PROGRAM;${P_MAIN_PROGRAM}" "IDR_LANGUAGE_NAME;${LAUNCHER_LANGUAGE_NAME_FILE}")
+                  "IDR_MAIN_PROGRAM;${P_MAIN_PROGRAM}" "IDR_LANGUAGE_NAME;${LAUNCHER_LANGUAGE_NAME_FILE}"
+                  "IDR_ENTRY_SUMS;${LAUNCHER_ENTRY_SUMS_FILE}")
         list(GET entry 0 name)
         list(GET entry 1 file)
         if(NOT name IN_LIST P_WITHOUT)
             string(APPEND LAUNCHER_BIN_ENTRIES "${name} BIN \"${file}\"\n")
+            if(NOT name STREQUAL "IDR_ENTRY_SUMS")
+                list(APPEND summed ${LAUNCHER_${name}} ${file})
+                list(APPEND summed_files ${file})
+            endif()
         endif()
     endforeach()
+    # The sums of the entries as they go into the store, so that every run can tell a damaged copy.
+    add_custom_command(
+        OUTPUT ${LAUNCHER_ENTRY_SUMS_FILE}
+        COMMAND ${LAUNCHER_ENTRY_SUMS_TOOL} ${LAUNCHER_ENTRY_SUMS_FILE} ${summed}
+        DEPENDS ${LAUNCHER_ENTRY_SUMS_TOOL} ${summed_files} ${stamp}
+        COMMENT "Writing the entry sums of ${target}"
+        VERBATIM)
     configure_file(${CMAKE_SOURCE_DIR}/payload/payload.rc.in ${rc_file} @ONLY)
     set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS
-        "${P_MAIN_PROGRAM};${P_LIBEAY};${P_SSLEAY};${P_LANGUAGE_FILE};${stamp};${LAUNCHER_LANGUAGE_NAME_FILE};${LAUNCHER_FACE_ICON};${LAUNCHER_FACE_VERSION};${LAUNCHER_MANIFEST_FILE}")
+        "${P_MAIN_PROGRAM};${P_LIBEAY};${P_SSLEAY};${P_LANGUAGE_FILE};${stamp};${LAUNCHER_LANGUAGE_NAME_FILE};${LAUNCHER_ENTRY_SUMS_FILE};${LAUNCHER_FACE_ICON};${LAUNCHER_FACE_VERSION};${LAUNCHER_MANIFEST_FILE}")
 endfunction()
 
 function(add_launcher target)
@@ -217,6 +253,7 @@ function(add_launcher target)
         endif()
         add_custom_command(TARGET ${target} POST_BUILD
             COMMAND ${Python3_EXECUTABLE} ${LAUNCHER_SIGN} --osslsigncode ${OSSLSIGNCODE_PROGRAM}
+                    --openssl ${LAUNCHER_OPENSSL_PROGRAM}
                     --cert ${LAUNCHER_SIGN_CERT_RESOLVED} --key ${LAUNCHER_SIGN_KEY_RESOLVED}
                     ${timestamp} $<TARGET_FILE:${target}>
             VERBATIM)

@@ -2,7 +2,8 @@
 enable_language(RC)
 
 # Static, stripped, no PE time stamp and no build paths: the same inputs give the same bytes.
-add_compile_options(-Os -ffunction-sections -fdata-sections)
+# The optimisation is the build type's alone (the presets' MinSizeRel: -Os).
+add_compile_options(-ffunction-sections -fdata-sections)
 add_link_options(-static -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
 
 add_subdirectory(payload/demo)
@@ -102,6 +103,24 @@ if(LAUNCHER_SIGN_CERT_RESOLVED)
     endif()
 endif()
 
+# The key must be the certificate's, and the time-stamp URL an http(s) URL, before any build
+# (a key with a password only when LAUNCHER_SIGN_PASSWORD is set now; else the build checks it).
+if(LAUNCHER_SIGN_CERT_RESOLVED)
+    find_program(LAUNCHER_OPENSSL_PROGRAM openssl)
+    if(NOT LAUNCHER_OPENSSL_PROGRAM)
+        message(FATAL_ERROR "LAUNCHER_SIGN_CERT: signing needs openssl (scripts/setup.sh installs it)")
+    endif()
+    execute_process(
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/sign.py --check --openssl ${LAUNCHER_OPENSSL_PROGRAM}
+                --cert ${LAUNCHER_SIGN_CERT_RESOLVED} --key ${LAUNCHER_SIGN_KEY_RESOLVED}
+                "--timestamp-url=${LAUNCHER_SIGN_TIMESTAMP_URL}"
+        RESULT_VARIABLE ok ERROR_VARIABLE error)
+    if(NOT ok EQUAL 0)
+        string(STRIP "${error}" error)
+        message(FATAL_ERROR "${error}")
+    endif()
+endif()
+
 set(LAUNCHER_WIN32_SOURCES
     payload/payload_store_win32.cpp
     platform/afx_app_win32.cpp
@@ -148,9 +167,6 @@ include(cmake/launcher.cmake)
 
 # Checked now, so that a bad input stops the configure step rather than giving a launcher that
 # can never run or a failed build step. The cheap checks come first.
-if(NOT LAUNCHER_MAIN_PROGRAM STREQUAL "")
-    check_payload_size()
-endif()
 if(NOT LAUNCHER_PRODUCT_NAME STREQUAL "" OR NOT LAUNCHER_PRODUCT_VERSION STREQUAL "")
     check_face_settings()
 endif()
@@ -173,39 +189,34 @@ endif()
 add_launcher(QuorvanePortable)
 set_target_properties(QuorvanePortable PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-# The Wine environment of every test but its prefix, as tests/wine_env.sh sets it for the scripts:
-# each suite has a prefix of its own, so that suites run side by side without seeing each other's
-# processes or temporary files. One prefix is made by wineboot (seconds); every suite's is a copy
-# of it (a fraction of a second, mostly hard links, and a working prefix under Wine 8, since
-# nothing in it names its own folder: see tests/wine_prefix_init.sh).
+# Each suite has a Wine prefix of its own, so that suites run side by side without seeing each
+# other's processes or temporary files; the rest of the Wine environment comes from
+# tests/wine_env.sh, through tests/wine for the test programs. One prefix is made by wineboot
+# (seconds); every suite's is a copy of it (a fraction of a second, mostly hard links, and a
+# working prefix under Wine 8, since nothing in it names its own folder: see
+# tests/wine_prefix_init.sh). Its name is the one the scripts use, as a shell reads it.
 set(wine_env_file ${CMAKE_SOURCE_DIR}/tests/wine_env.sh)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${wine_env_file})
-file(STRINGS ${wine_env_file} wine_env_lines REGEX "^(export )?[A-Z_]+=")
-set(WINE_TEST_ENVIRONMENT)
-foreach(line IN LISTS wine_env_lines)
-    if(line MATCHES "^export ([A-Z_]+=.*)$")
-        list(APPEND WINE_TEST_ENVIRONMENT "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "^WINE_PREFIX_NAME=(.+)$")
-        set(WINE_TEST_PREFIX ${CMAKE_BINARY_DIR}/${CMAKE_MATCH_1})
-    endif()
-endforeach()
-if(NOT WINE_TEST_ENVIRONMENT OR NOT WINE_TEST_PREFIX)
-    message(FATAL_ERROR "${wine_env_file}: no Wine environment or prefix name found")
+execute_process(COMMAND sh -c ". \"$0\" && printf %s \"$WINE_PREFIX_NAME\"" ${wine_env_file}
+                OUTPUT_VARIABLE wine_prefix_name RESULT_VARIABLE ok)
+if(NOT ok EQUAL 0 OR wine_prefix_name STREQUAL "")
+    message(FATAL_ERROR "${wine_env_file}: no prefix name (WINE_PREFIX_NAME) found")
 endif()
+set(WINE_TEST_PREFIX ${CMAKE_BINARY_DIR}/${wine_prefix_name})
 add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/wine_prefix_init.sh)
 set_tests_properties(wine_prefix PROPERTIES
-    ENVIRONMENT "WINEPREFIX=${WINE_TEST_PREFIX};${WINE_TEST_ENVIRONMENT}"
+    ENVIRONMENT "WINEPREFIX=${WINE_TEST_PREFIX}"
     FIXTURES_SETUP wine_prefix LABELS win32 TIMEOUT 600)
 
 # A prefix of its own for the suite `name` (labelled `label`): set up by the fixture `name`, and
-# named with the rest of the suite's Wine environment in `name`_WINE_ENVIRONMENT.
+# named in the suite's environment `name`_WINE_ENVIRONMENT.
 function(add_wine_prefix name label)
     set(prefix ${WINE_TEST_PREFIX}-${name})
     add_test(NAME ${name}_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/wine_prefix_init.sh)
     set_tests_properties(${name}_prefix PROPERTIES
-        ENVIRONMENT "WINEPREFIX=${prefix};WINE_PREFIX_TEMPLATE=${WINE_TEST_PREFIX};${WINE_TEST_ENVIRONMENT}"
+        ENVIRONMENT "WINEPREFIX=${prefix};WINE_PREFIX_TEMPLATE=${WINE_TEST_PREFIX}"
         FIXTURES_SETUP ${name} FIXTURES_REQUIRED wine_prefix LABELS ${label} TIMEOUT 300)
-    set(${name}_WINE_ENVIRONMENT WINEPREFIX=${prefix} ${WINE_TEST_ENVIRONMENT} PARENT_SCOPE)
+    set(${name}_WINE_ENVIRONMENT WINEPREFIX=${prefix} PARENT_SCOPE)
 endfunction()
 
 # Fails the configure step when a test module in `folder` (test_*.py) is not among `modules`:

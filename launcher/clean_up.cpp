@@ -1,14 +1,13 @@
 #include "clean_up.h"
 
+#include "executable_path.h"
 #include "file_system.h"
 #include "held_file_pause.h"
-#include "main_program_run.h"
+#include "packaged_files.h"
 #include "pause.h"
 #include "work_folder.h"
 
 namespace {
-
-const int kDeleteAttempts = 3;
 
 // A folder that is the current directory cannot be removed, so the run goes back to the
 // launcher folder first. That folder may be gone or refuse entry by now (a pulled stick, a
@@ -33,7 +32,7 @@ bool DeleteEvenIfReadOnly(const char* name) {
 
 void DeleteExtractedFile(const char* name) {
     if (!FileIsPresent(name)) return;
-    for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kHeldFileAttempts; ++attempt) {
         if (DeleteEvenIfReadOnly(name)) return;
         // A process that the main program left behind may still be letting go of the file.
         Pause(kHeldFilePause);

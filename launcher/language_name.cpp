@@ -19,14 +19,10 @@ static_assert(kMaxNameBytes == kMaxPath - 1 - (sizeof("C:\\") - 1) - kUuidTextLe
 #define LAUNCHER_TEXT(x) #x
 #define LAUNCHER_NUMBER_TEXT(x) LAUNCHER_TEXT(x)
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool SameIgnoringCase(const char* a, size_t length, const char* b) {
     if (strlen(b) != length) return false;
     for (size_t i = 0; i < length; ++i) {
-        if (Lower(a[i]) != Lower(b[i])) return false;
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     }
     return true;
 }

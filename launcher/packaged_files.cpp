@@ -10,6 +10,7 @@
 
 const char kMainProgramName[] = MAIN_PROGRAM_NAME;
 const char kStartFailedMessage[] = "Failed to start " MAIN_PROGRAM_NAME;
+const char kDamagedMessage[] = "The launcher is damaged. Please download it again.";
 // The same text as the first file's message, and kept once in the executable.
 const char* const kNoWorkFolderMessage = EXTRACT_FAILED SSLEAY_NAME;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "afx_file.h"
 #include "afx_string.h"
 
 // One file that a run writes into the work folder and deletes after the main program.
@@ -20,6 +21,9 @@ extern const char kMainProgramName[];
 // Shown when the main program cannot be started.
 extern const char kStartFailedMessage[];
 
+// Shown when an entry's bytes are not the ones the build recorded, or the store lacks their sums.
+extern const char kDamagedMessage[];
+
 // Shown when the run has no work folder: the first file's own message, since the user can act
 // on it the same way (free or fix the temporary folder).
 extern const char* const kNoWorkFolderMessage;
@@ -27,4 +31,11 @@ extern const char* const kNoWorkFolderMessage;
 // The file's name in the work folder: its own, or `languageName` for the language file.
 inline CString NameOf(const PackagedFile& file, const CString& languageName) {
     return file.name ? CString(file.name) : languageName;
+}
+
+// True when `name` is present in the current directory, as a file or as a folder: the test by
+// which extraction keeps a file and the clean-up looks for one to delete.
+inline bool FileIsPresent(const char* name) {
+    CFileStatus status;
+    return CFile::GetStatus(name, status);
 }

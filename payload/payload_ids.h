@@ -6,6 +6,8 @@
 #define IDR_SSLEAY 131
 #define IDR_MAIN_PROGRAM 132
 #define IDR_LANGUAGE_NAME 134
+// The build's checksums of the other entries (see entry_sum.h).
+#define IDR_ENTRY_SUMS 135
 
 // The launcher's icon group.
 #define IDI_LAUNCHER 128

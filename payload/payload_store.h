@@ -23,6 +23,11 @@ const void* EntryBytes(StoreEntry& entry);
 // Ends the use of a found entry.
 void ReleaseEntry(StoreEntry& entry);
 
+// The sum that the build recorded for entry `id` in `sums`, the found entry IDR_ENTRY_SUMS (see
+// entry_sum.h); false when it records none.
+bool RecordedSum(StoreEntry& sums, unsigned short id, unsigned& sum);
+
 // The language file's name: the text of entry IDR_LANGUAGE_NAME up to its first NUL, never
-// reading past the entry's size. Empty when the entry is missing.
-CString ReadLanguageName();
+// reading past the entry's size. Empty when the entry is missing; and, when `sums` is given,
+// when the entry's bytes are not the ones the build recorded there, which sets `damaged`.
+CString ReadLanguageName(StoreEntry* sums = nullptr, bool* damaged = nullptr);

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "afx_string.h"
 #include "os_file.h"
 
 // The root ("X:\") of the volume that last answered; empty before any did. Kept for the
@@ -11,17 +12,13 @@ char g_answeredVolume[4] = "";
 
 namespace {
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Asking a volume about itself is a query of the device (under Wine seven of them cost a run
 // about 5 ms), and a run asks about the same volume, the temporary folder's, for every file:
 // the volume that answered last is taken to answer for the rest of the process. One that did
 // not is asked again each time, since it may have come back.
 bool VolumeAnswers(const char* root) {
     const char* answered = g_answeredVolume;
-    if (Lower(root[0]) == Lower(answered[0]) && root[1] == answered[1] && root[2] == answered[2]) return true;
+    if (LowerAscii(root[0]) == LowerAscii(answered[0]) && root[1] == answered[1] && root[2] == answered[2]) return true;
     if (!QueryVolume(root)) return false;
     memcpy(g_answeredVolume, root, sizeof g_answeredVolume);
     return true;
@@ -49,6 +46,11 @@ bool CFile::GetStatus(const char* name, CFileStatus& /*status*/) {
 bool CFile::Open(const char* name, unsigned flags) {
     m_file.reset();
     if (!FullPathWithinLimits(name)) return false;
+    if (flags & modeCreateNew) {
+        bool exists = false;
+        m_file = CreateNewFileHandle(name, exists);
+        if (m_file.is_valid() || !exists) return m_file.is_valid();
+    }
     m_file = OpenFileHandle(name, (flags & modeWrite) != 0, (flags & modeCreate) != 0);
     return m_file.is_valid();
 }

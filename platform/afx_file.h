@@ -14,6 +14,9 @@ public:
     enum OpenFlags : unsigned {
         modeWrite = 0x0001,
         modeCreate = 0x1000,
+        // With modeCreate: the file is made as new, and only when one of that name exists is
+        // that one emptied instead. The system then has no old file to truncate.
+        modeCreateNew = 0x20000,
     };
 
     // True when `name` (relative to the current directory) names a present file or folder.

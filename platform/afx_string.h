@@ -45,3 +45,9 @@ private:
     char* m_data = nullptr;
     int m_length = 0;
 };
+
+// An ASCII capital's small letter, any other byte as it is: names compare without case so, as
+// the file system compares them, whatever the code page's own letters.
+inline char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}

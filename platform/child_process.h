@@ -19,5 +19,6 @@ enum class StartOutcome {
 // inheriting no handles but the environment and the current directory.
 StartOutcome StartProcess(const char* program, char* commandLine, ProcessHandles& started);
 
-// Waits without time-out until the process has ended.
-void WaitForProcessEnd(const UniqueProcess& process);
+// Waits without time-out until the process has ended, then gives its exit status; false when
+// the status cannot be read.
+bool WaitForProcessEnd(const UniqueProcess& process, unsigned long& exitStatus);

@@ -26,6 +26,7 @@ StartOutcome StartProcess(const char* program, char* commandLine, ProcessHandles
     return StartOutcome::Started;
 }
 
-void WaitForProcessEnd(const UniqueProcess& process) {
+bool WaitForProcessEnd(const UniqueProcess& process, unsigned long& exitStatus) {
     ::WaitForSingleObject(process.get(), INFINITE);
+    return ::GetExitCodeProcess(process.get(), &exitStatus) != FALSE;
 }

@@ -58,7 +58,7 @@ bool TakeExecutablePath() {
     return exact;
 }
 
-CString ExecutableFolder() {
+CString GetLauncherFolder() {
     const int backslash = LastIndexOf(g_path, '\\');
     return backslash < 0 ? g_path : g_path.Left(backslash + 1);
 }

@@ -11,10 +11,10 @@
 // not characters. The title is had from the wide path even then.
 bool TakeExecutablePath();
 
-// The folder, in the ANSI code page: the path up to and including its last backslash (in a
-// double-byte code page, a trail byte of that value belongs to its character); the whole path
-// when it has none. Empty when the path could not be taken.
-CString ExecutableFolder();
+// The launcher folder, in the ANSI code page: the path up to and including its last backslash
+// (in a double-byte code page, a trail byte of that value belongs to its character); the whole
+// path when it has none. Empty when the path could not be had whole and exactly.
+CString GetLauncherFolder();
 
 // The executable's exact file name up to its last dot (the whole name when it has none), from
 // the wide path: a short form of the path ("QUOR~NKT.EXE") never shows. Empty when the system

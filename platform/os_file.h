@@ -23,3 +23,7 @@ UniqueFile OpenFileHandle(const char* name, bool write, bool create);
 
 // One write call of `count` bytes; `written` gives how many went to the file.
 bool WriteOnce(const UniqueFile& file, const void* data, unsigned long count, unsigned long& written);
+
+// Creates `name` for writing, shared with nobody, only when no file or folder of that name
+// exists; `exists` then says that one did. Empty when the system refuses.
+UniqueFile CreateNewFileHandle(const char* name, bool& exists);

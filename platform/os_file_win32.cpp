@@ -38,3 +38,14 @@ bool WriteOnce(const UniqueFile& file, const void* data, unsigned long count, un
     written = done;
     return ok != 0;
 }
+
+UniqueFile CreateNewFileHandle(const char* name, bool& exists) {
+    UniqueFile file(::CreateFileA(name, GENERIC_WRITE,
+                                  /*dwShareMode=*/0,  // nobody else may open it meanwhile
+                                  /*lpSecurityAttributes=*/nullptr,
+                                  CREATE_NEW,  // never an existing file: none is truncated
+                                  FILE_ATTRIBUTE_NORMAL,
+                                  /*hTemplateFile=*/nullptr));
+    exists = !file.is_valid() && ::GetLastError() == ERROR_FILE_EXISTS;
+    return file;
+}

@@ -8,6 +8,7 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
 packages=(
     cmake make g++ python3 googletest libgtest-dev   # host build and unit tests
+    libxxhash-dev                                    # xxhash.h: the store entries' checksum
     git                                              # the build checks copy the checkout's files
     mingw-w64                                        # the i686 Windows cross toolchain
     wine wine32:i386                                 # 32-bit Windows programs under Wine

@@ -14,6 +14,9 @@ ENTRY_LIBEAY = 130
 ENTRY_SSLEAY = 131
 ENTRY_MAIN_PROGRAM = 132
 ENTRY_LANGUAGE_NAME = 134
+# The table of the other entries' checksums (XXH32, seed 0): for each entry its number and its
+# sum, two little-endian 32-bit words.
+ENTRY_SUMS = 135
 # The launcher's icon group (resource type 14).
 ICON_GROUP = 128
 
@@ -23,6 +26,7 @@ MESSAGE_LIBEAY = "Failed to extract libeay32.dll"
 MESSAGE_MAIN_PROGRAM = "Failed to extract Quorvane.exe"
 MESSAGE_LANGUAGE_FILE = "Failed to extract language.ini"
 MESSAGE_START_FAILED = "Failed to start Quorvane.exe"
+MESSAGE_DAMAGED = "The launcher is damaged. Please download it again."
 
 # The work folder's name in the temporary folder, as a mask: each x is a lower-case hexadecimal
 # digit, every other character stands for itself. Earlier runs' folders are found by it.

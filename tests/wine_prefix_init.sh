@@ -5,7 +5,7 @@
 set -euo pipefail
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix to set up}"
 . "$(dirname "$0")/wine_env.sh"
-stamp="$WINEPREFIX/.launcher-tests-configured"
+stamp="$WINEPREFIX/$WINE_PREFIX_STAMP"
 # The stamp holds the settings below; a prefix made with others is made again.
 settings="X11 Driver: Decorated=N Managed=N"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" != "$settings" ]; then
@@ -15,7 +15,7 @@ fi
 if [ ! -f "$stamp" ]; then
     mkdir -p "$WINEPREFIX"
     if [ -n "${WINE_PREFIX_TEMPLATE:-}" ]; then
-        if [ "$(cat "$WINE_PREFIX_TEMPLATE/.launcher-tests-configured" 2>/dev/null)" != "$settings" ]; then
+        if [ "$(cat "$WINE_PREFIX_TEMPLATE/$WINE_PREFIX_STAMP" 2>/dev/null)" != "$settings" ]; then
             echo "no Wine prefix made ready at $WINE_PREFIX_TEMPLATE" >&2
             exit 1
         fi

@@ -14,9 +14,11 @@ main program file (no Windows needed at build time) and writes:
 `check FILE` only reads the file, and says on stderr why a file cannot be read (on stdout,
 what the face takes instead of a part that cannot serve); `check --icon FILE` does the same for
 an .ico file, and `check-settings` for the product name and version that the publisher sets.
-`check-payload` checks the main program as `check` does, then the machine types of it and the
-libraries and the names the libraries' export directories give them (errors on stderr,
-warnings on stdout, each a whole message).
+`check-payload` checks the size of the launcher the payload makes, the main program as `check`
+does, then what it and the libraries are (a program and libraries, for machines that match),
+the names the libraries' export directories give them, and that they export what the main
+program and each other import from them (errors on stderr, warnings on stdout, each a whole
+message).
 Every input gives a result and an exit status, never a traceback.
 """
 import argparse
@@ -45,6 +47,9 @@ MAX_RESOURCE_ENTRIES = 1 << 16
 # Far more images than any icon has (real ones hold fewer than 30: sizes from 16 to 256 pixels
 # in a few colour depths), and few enough that the launcher's icon stays small.
 MAX_ICON_IMAGES = 64
+# The bytes of the images the launcher's icon may hold: a real icon's 256-pixel images take a
+# few hundred KB at most uncompressed, and the face must never make the launcher much larger.
+MAX_ICON_BYTES = 1 << 20
 
 # Every length in a version resource is a 16-bit count of bytes, the whole resource's too. Each
 # of its seven strings may take this many UTF-16 units, so that all of them at once still fit.
@@ -119,7 +124,18 @@ def pe_sections(data):
 MACHINE_I386 = 0x14C
 MACHINES = {MACHINE_I386: "i386 (32-bit x86)", 0x8664: "AMD64 (64-bit x86)", 0xAA64: "ARM64",
             0x1C4: "ARM (32-bit)", 0x200: "IA-64"}
+# The machines a Windows that runs the launcher can start, each with its optional header's form.
+STARTABLE_MACHINES = {MACHINE_I386: 0x10B, 0x8664: 0x20B, 0xAA64: 0x20B}
+OPTIONAL_HEADERS = {0x10B: "PE32 (32-bit)", 0x20B: "PE32+ (64-bit)"}
+IMAGE_FILE_DLL = 0x2000
 EXPORT_TABLE_SLOT = 0
+IMPORT_TABLE_SLOT = 1
+DELAY_IMPORT_TABLE_SLOT = 13
+# An ordinal is 16 bits; and far more imports than any program has, so that a crafted table ends.
+MAX_EXPORTS = 1 << 16
+MAX_IMPORTS = 1 << 16
+# Far longer than any name a linker writes (a decorated C++ name takes at most 4096).
+MAX_NAME = 4096
 
 
 def machine_name(machine):
@@ -130,6 +146,27 @@ def pe_machine(data):
     """The machine type in a PE file's file header."""
     pe, _, _, _ = pe_headers(data)
     return _unpack("<H", data, pe + 4, "file header")[0]
+
+
+def kind_problem(data, library):
+    """Why a PE file cannot serve as a library (`library`) or as the main program, or None:
+    a machine that no Windows the launcher runs on starts, an optional header of the other
+    width than the machine's, the DLL flag on a program or none on a library."""
+    pe, _, _, _ = pe_headers(data)
+    machine, characteristics = _unpack("<H16xH", data, pe + 4, "file header")
+    data_directories(data)  # refuses an optional header of neither form
+    (magic,) = _unpack("<H", data, pe + 24, "optional header")
+    if machine not in STARTABLE_MACHINES:
+        return ("a file for %s, which no Windows starts that runs the launcher (i386, AMD64 and ARM64 do)"
+                % machine_name(machine))
+    if STARTABLE_MACHINES[machine] != magic:
+        return ("its file header says %s, but its optional header is %s, which that machine's files do not have: "
+                "no loader takes it" % (machine_name(machine), OPTIONAL_HEADERS[magic]))
+    if library and not characteristics & IMAGE_FILE_DLL:
+        return "a program (its file header has no DLL flag), not a library: the main program cannot load it"
+    if not library and characteristics & IMAGE_FILE_DLL:
+        return "a library (its file header has the DLL flag), not a program: Windows cannot start it"
+    return None
 
 
 def data_directories(data):
@@ -154,31 +191,140 @@ def section_offset(sections, data, address, length, what, outside):
     """The file offset of `length` bytes at `address` in the image, which must lie in the raw
     data of one of `sections`: else PEError, saying the file ends inside its `what`, or that
     `outside` lies outside every section."""
+    return section_span(sections, data, address, length, what, outside)[0]
+
+
+def section_span(sections, data, address, length, what, outside):
+    """As section_offset, with the file offset where the raw data of that section end."""
     for s in sections:
         if s.virtual_address <= address < s.virtual_address + max(s.virtual_size, s.raw_size):
             offset = s.raw_pointer + address - s.virtual_address
             if offset + length > len(data) or address + length > s.virtual_address + s.raw_size:
                 raise PEError("truncated: the file ends inside its " + what)
-            return offset
+            return offset, s.raw_pointer + s.raw_size
     raise PEError("damaged: %s lies outside every section" % outside)
+
+
+def c_string(sections, data, address, what):
+    """The NUL-ended name at `address`, which must end within its section and MAX_NAME bytes."""
+    start, end = section_span(sections, data, address, 1, what, "a name in its " + what)
+    stop = bytes(data[start:min(end, start + MAX_NAME + 1)]).find(b"\0")
+    if stop < 0:
+        raise PEError("damaged: a name in its %s does not end within %d bytes and its section" % (what, MAX_NAME))
+    return bytes(data[start:start + stop]).decode("latin-1")
 
 
 def export_name(data):
     """The name a PE file's export directory gives it, or None when it has no export directory
-    or its name cannot be read."""
+    or it cannot be read."""
     try:
-        rva, size = data_directory(data, *data_directories(data), EXPORT_TABLE_SLOT)
-        if rva == 0 or size == 0:
-            return None
-        sections = pe_sections(data)
-        # The directory's name field, 12 bytes in; then the name's first byte.
-        directory = section_offset(sections, data, rva, 16, "export directory", "the export directory")
-        (name_rva,) = _unpack("<I", data, directory + 12, "export directory")
-        start = section_offset(sections, data, name_rva, 1, "export directory", "the export name")
-        end = bytes(data[start:start + 256]).find(b"\0")
-        return bytes(data[start:start + end]).decode("latin-1") if end > 0 else None
+        exports = read_exports(data)
     except PEError:
         return None
+    return exports.name if exports else None
+
+
+class Exports(NamedTuple):
+    name: Optional[str]  # None: the directory names none
+    names: frozenset     # the names of the functions it exports
+    ordinals: frozenset  # the ordinals of the functions it exports
+
+
+def read_exports(data):
+    """What a PE file's export directory exports, or None when it has none."""
+    rva, size = data_directory(data, *data_directories(data), EXPORT_TABLE_SLOT)
+    if rva == 0 or size == 0:
+        return None
+    sections = pe_sections(data)
+
+    def table(address, count, fmt):
+        if count == 0:
+            return ()
+        offset = section_offset(sections, data, address, struct.calcsize(fmt) * count, "export directory",
+                                "the export directory's tables")
+        return struct.unpack_from("<%d%s" % (count, fmt), data, offset)
+    directory = section_offset(sections, data, rva, 40, "export directory", "the export directory")
+    name_rva, base, functions, names, functions_rva, names_rva, ordinals_rva = _unpack(
+        "<12xIIIIIII", data, directory, "export directory")
+    # An ordinal is 16 bits: a table of more entries is none that a linker wrote.
+    if functions > MAX_EXPORTS or names > MAX_EXPORTS:
+        raise PEError("damaged: its export directory claims more than %d functions" % MAX_EXPORTS)
+    addresses = table(functions_rva, functions, "I")
+    # The loader takes an entry of address 0 for no function.
+    ordinals = frozenset(base + i for i, address in enumerate(addresses) if address)
+    found = set()
+    for name, index in zip(table(names_rva, names, "I"), table(ordinals_rva, names, "H")):
+        if index < functions and addresses[index]:
+            found.add(c_string(sections, data, name, "export directory"))
+    own = c_string(sections, data, name_rva, "export directory") if name_rva else None
+    return Exports(own or None, frozenset(found), ordinals)
+
+
+class Imports(NamedTuple):
+    library: str      # as the file names it
+    functions: tuple  # each a name (str) or an ordinal (int)
+
+
+def read_imports(data):
+    """What a PE file imports, library by library, as its import table and its delay-load
+    import table give it (a delay-loaded function that is missing fails at its first call
+    rather than at the start, which is no better)."""
+    directories, count = data_directories(data)
+    _, optional, _, _ = pe_headers(data)
+    wide = _unpack("<H", data, optional, "optional header")[0] == 0x20B
+    image_base = _unpack("<Q" if wide else "<I", data, optional + (24 if wide else 28), "optional header")[0]
+    sections = pe_sections(data)
+    entry_format, by_ordinal = ("<Q", 1 << 63) if wide else ("<I", 1 << 31)
+    found = []
+    total = 0
+
+    def functions(address, base):
+        nonlocal total
+        out = []
+        while True:
+            offset = section_offset(sections, data, address, struct.calcsize(entry_format), "import table",
+                                    "an import lookup table")
+            (entry,) = struct.unpack_from(entry_format, data, offset)
+            if entry == 0:
+                return tuple(out)
+            total += 1
+            if total > MAX_IMPORTS:
+                raise PEError("damaged: more than %d imported functions" % MAX_IMPORTS)
+            if entry & by_ordinal:
+                out.append(entry & 0xFFFF)
+            else:
+                # A hint of two bytes, then the name.
+                out.append(c_string(sections, data, ((entry - base) & 0x7FFFFFFF) + 2, "import table"))
+            address += struct.calcsize(entry_format)
+
+    # Each table by its slot and the size of one of its descriptors.
+    for slot, size in ((IMPORT_TABLE_SLOT, 20), (DELAY_IMPORT_TABLE_SLOT, 32)):
+        rva, _ = data_directory(data, directories, count, slot)
+        address = rva
+        while rva:
+            offset = section_offset(sections, data, address, size, "import table", "the import table")
+            if slot == IMPORT_TABLE_SLOT:
+                lookup, name, thunks = struct.unpack_from("<I8xII", data, offset)
+                base = 0
+                # As the loader does: no name or no address table ends the list. Without a
+                # lookup table the address table names the functions.
+                if not name or not thunks:
+                    break
+                lookup = lookup or thunks
+            else:
+                attributes, name, lookup = struct.unpack_from("<II8xI", data, offset)
+                if not name:
+                    break
+                # The oldest form gives addresses in the image rather than offsets from its start.
+                base = 0 if attributes & 1 else image_base
+                name, lookup = (name - base) & 0xFFFFFFFF, (lookup - base) & 0xFFFFFFFF
+            found.append(Imports(c_string(sections, data, name, "import table"),
+                                 functions(lookup, base) if lookup else ()))
+            total += 1
+            if total > MAX_IMPORTS:
+                raise PEError("damaged: more than %d imported functions" % MAX_IMPORTS)
+            address += size
+    return found
 
 
 def read_resources(data):
@@ -280,7 +426,7 @@ def bounded_icon(candidates, what):
     images = []
     # Known images by where their data lie (cheap), then by their bytes.
     spans, contents = set(), set()
-    more = False
+    notes = []
     for head, offset, view in candidates:
         if offset >= 0 and (offset, len(view)) in spans:
             continue
@@ -289,16 +435,30 @@ def bounded_icon(candidates, what):
         if image in contents:
             continue
         if len(images) == MAX_ICON_IMAGES:
-            more = True
+            notes.append("%s holds more than %d different images, more than any icon needs: the launcher's icon "
+                         "takes its first %d" % (what, MAX_ICON_IMAGES, MAX_ICON_IMAGES))
             break
         contents.add(image)
         images.append((head, image))
+    total = sum(len(image) for _, image in images)
+    if total > MAX_ICON_BYTES:
+        # The largest go first (of equal ones the later): the small sizes, which every view
+        # shows, stay.
+        left_out, size = set(), total
+        for index in sorted(range(len(images)), key=lambda i: (len(images[i][1]), i), reverse=True):
+            if size <= MAX_ICON_BYTES:
+                break
+            left_out.add(index)
+            size -= len(images[index][1])
+        kept = [image for i, image in enumerate(images) if i not in left_out]
+        notes.append("the images taken from %s hold %d bytes, more than the %d that the launcher's icon may hold: "
+                     "it leaves out the %d largest and keeps %d%s"
+                     % (what, total, MAX_ICON_BYTES, len(left_out), len(kept),
+                        "" if kept else ": the launcher shows the drawn icon"))
+        images = kept
+    note = "; ".join(notes) or None
     if not images:
-        return None, None
-    note = None
-    if more:
-        note = ("%s holds more than %d different images, more than any icon needs: the launcher's icon "
-                "takes its first %d" % (what, MAX_ICON_IMAGES, MAX_ICON_IMAGES))
+        return None, note
     heads = [struct.pack("<HHH", 0, 1, len(images))]
     offset = 6 + 16 * len(images)
     for head, image in images:
@@ -480,13 +640,18 @@ def read_main_program(path):
 def make_face(args):
     try:
         resources = read_main_program(args.main_program)
-        icon, _ = first_icon_group(resources)
     except PEError:
         # Only a launcher variant of the tests or the benchmark gets here (their "main
         # programs" are not programs); the configured one was checked at configure time.
-        resources, icon = [], None
+        resources = []
     if args.icon:
         icon, _ = read_icon(args.icon)
+    else:
+        try:
+            icon, _ = first_icon_group(resources)
+        except PEError:
+            # The configure step warned: the drawn icon serves.
+            icon = None
     if icon is None:
         shutil.copyfile(args.fallback_icon, args.icon_output)
     else:
@@ -499,12 +664,19 @@ def make_face(args):
         f.write(version_resource(strings, file_numbers, product_numbers, table))
 
 
-def check(path):
-    """Reads what the face is made of; raises PEError for a file that cannot serve. Gives a
-    note on what the face takes instead of a part of the file, or None."""
+def check(path, icon_given=False):
+    """Reads what the face is made of (the icon only when no icon is given); raises PEError for
+    a file that cannot serve. Gives a note on what the face takes instead of a part of the
+    file, or None."""
     resources = read_main_program(path)
-    _, icon_note = first_icon_group(resources)
-    notes = [icon_note] if icon_note else []
+    notes = []
+    if not icon_given:
+        try:
+            notes.append(first_icon_group(resources)[1])
+        except PEError as error:
+            # The program itself runs: only its face is lost.
+            notes.append("its first icon group cannot be read (%s): the launcher shows the drawn icon" % error)
+    notes = [note for note in notes if note]
     version = read_version(resources)
     long_string = version and too_long_string(version)
     if long_string:
@@ -516,31 +688,125 @@ def check(path):
 # The two libraries by the name each is written under, with the variable that gives it.
 LIBRARIES = (("LAUNCHER_LIBEAY", "libeay32.dll"), ("LAUNCHER_SSLEAY", "ssleay32.dll"))
 
+# The largest launcher that can still be started. The whole executable is mapped as one image
+# into the 2 GB of a 32-bit process: Windows documents 2 GB as the largest image, and under Wine
+# 8 launchers of more than about 2,083,000,000 bytes no longer start reliably (see
+# docs/publishing.md). The launcher's own memory and libraries are left room below that.
+MAX_LAUNCHER_BYTES = 2000000000
+# What the launcher carries besides the payload files and the manifest, each at its largest:
+# its icon (the images and their list), its version resource (its length is a 16-bit count),
+# the language name entry (219 bytes and a NUL), the table of the five entries' sums (8 bytes
+# each), and its own code, tables and resource directory (about 61 KB, and the benchmark keeps it
+# under 64 KiB).
+MAX_FACE_AND_CODE_BYTES = MAX_ICON_BYTES + 6 + 16 * MAX_ICON_IMAGES + 0xFFFF + 220 + 5 * 8 + (256 << 10)
+PAYLOAD_VARIABLES = ("LAUNCHER_MAIN_PROGRAM", "LAUNCHER_LIBEAY", "LAUNCHER_SSLEAY", "LAUNCHER_LANGUAGE_FILE")
+# The most missing functions a message lists.
+LISTED_FUNCTIONS = 10
 
-def check_payload(main_program, libraries):
-    """The main program's check (as `check` does), then what it and the two libraries (a path
-    for each variable of LIBRARIES) are built for, as notes (the configure step's warnings) and
-    problems (its errors), each a full message. A library that is no PE file is data to the
-    launcher and is taken as it is; one that is must suit the main program, and must not be the
-    other library."""
+
+def size_problem(files, manifest):
+    """The message for a launcher of these payload files ((variable, path) each) and manifest
+    that would be larger than MAX_LAUNCHER_BYTES, blaming the largest file; or None."""
+    sizes = [(variable, path, os.path.getsize(path)) for variable, path in files]
+    rest = MAX_FACE_AND_CODE_BYTES + os.path.getsize(manifest)
+    total = sum(size for _, _, size in sizes) + rest
+    if total <= MAX_LAUNCHER_BYTES:
+        return None
+    variable, path, _ = max(sizes, key=lambda item: item[2])
+    return ("%s: %s: the launcher would take up to %d bytes (%s, and at most %d for its icon, version, manifest "
+            "and code), more than the %d bytes that a launcher can carry and still be started; %s is the largest "
+            "of its files" % (variable, path, total, ", ".join("%s %d" % (v, size) for v, _, size in sizes), rest,
+                              MAX_LAUNCHER_BYTES, variable))
+
+
+def import_problems(files):
+    """A message for each file of `files` ((variable, path, data) each, PE files only) that
+    imports from one of LIBRARIES functions that the library given for it does not export."""
+    given = {name: (variable, path, data) for variable, name in LIBRARIES
+             for v, path, data in files if v == variable}
+    problems, exports = [], {}
+    for variable, path, data in files:
+        try:
+            imports = read_imports(data)
+        except PEError as error:
+            problems.append("%s: %s: %s" % (variable, path, error))
+            continue
+        wanted = {}
+        for imported in imports:
+            # The loader adds the extension to a name without one.
+            name = imported.library.lower() + ("" if "." in imported.library else ".dll")
+            if name in given:
+                wanted.setdefault(name, (imported.library, []))[1].extend(imported.functions)
+        for name, (written, functions) in wanted.items():
+            library, library_path, library_data = given[name]
+            if library not in exports:
+                try:
+                    exports[library] = read_exports(library_data) or Exports(None, frozenset(), frozenset())
+                except PEError as error:
+                    exports[library] = error
+            found = exports[library]
+            if isinstance(found, PEError):
+                problems.append("%s: %s: its export directory cannot be read (%s), and %s (%s) imports from %s"
+                                % (library, library_path, found, variable, path, written))
+                continue
+            missing = []
+            for function in dict.fromkeys(functions):
+                if function not in (found.ordinals if isinstance(function, int) else found.names):
+                    missing.append("ordinal %d" % function if isinstance(function, int) else function)
+            if missing:
+                listed = ", ".join(missing[:LISTED_FUNCTIONS])
+                if len(missing) > LISTED_FUNCTIONS:
+                    listed += " and %d more" % (len(missing) - LISTED_FUNCTIONS)
+                problems.append("%s: %s: does not export %s that %s (%s) imports from %s: %s; the system's loader "
+                                "refuses to start a program whose imports are missing (are the two from different "
+                                "builds?)" % (library, library_path, "the function" if len(missing) == 1
+                                              else "%d functions" % len(missing), variable, path, written, listed))
+    return problems
+
+
+def check_payload(main_program, libraries, language_file, manifest, icon_given=False):
+    """The payload's size, the main program's check (as `check` does), then what it and the two
+    libraries (a path for each variable of LIBRARIES) are, as notes (the configure step's
+    warnings) and problems (its errors), each a full message. A library that is no PE file is
+    data to the launcher and is taken as it is; one that is must be a library for the main
+    program's machine that exports what the main program and the other library import from it,
+    and must not be the other library."""
+    files = list(zip(PAYLOAD_VARIABLES, (main_program, *libraries, language_file)))
     try:
-        note = check(main_program)
+        problem = size_problem(files, manifest)
+        if problem:
+            return [], [problem]
+        main = map_file(main_program)
+        problem = kind_problem(main, library=False)
+        if problem:
+            return [], ["LAUNCHER_MAIN_PROGRAM: %s: %s" % (main_program, problem)]
+        note = check(main_program, icon_given)
     except (PEError, OSError) as error:
         return [], ["LAUNCHER_MAIN_PROGRAM: %s: %s" % (main_program, error)]
     notes = ["LAUNCHER_MAIN_PROGRAM: %s: %s" % (main_program, note)] if note else []
     problems = []
-    main_machine = pe_machine(map_file(main_program))
+    main_machine = pe_machine(main)
     if main_machine != MACHINE_I386:
         where = "on 64-bit Windows on Arm" if main_machine == 0xAA64 else "on 64-bit Windows"
         notes.append("LAUNCHER_MAIN_PROGRAM: %s: a program for %s, not for %s as the launcher is: the launcher "
                      "can start it only %s" % (main_program, machine_name(main_machine),
                                                machine_name(MACHINE_I386), where))
+    programs = [("LAUNCHER_MAIN_PROGRAM", main_program, main)]
     for (variable, name), path in zip(LIBRARIES, libraries):
         data = map_file(path)
         try:
             machine = pe_machine(data)
         except PEError:
             continue
+        try:
+            problem = kind_problem(data, library=True)
+        except PEError as error:
+            # A PE file, but one whose headers the loader cannot take.
+            problem = str(error)
+        if problem:
+            problems.append("%s: %s: %s" % (variable, path, problem))
+            continue
+        programs.append((variable, path, data))
         if machine != main_machine:
             problems.append("%s: %s: a library for %s, but LAUNCHER_MAIN_PROGRAM is a program for %s: the main "
                             "program cannot load it" % (variable, path, machine_name(machine),
@@ -550,7 +816,7 @@ def check_payload(main_program, libraries):
             if other_variable != variable and own is not None and own.lower() == other_name:
                 problems.append("%s: %s: its export directory names it %s, the library of %s: %s and %s look "
                                 "swapped" % (variable, path, own, other_variable, variable, other_variable))
-    return notes, problems
+    return notes, problems or import_problems(programs)
 
 
 def read_icon(path):
@@ -622,6 +888,9 @@ def main():
     payload.add_argument("--main-program", required=True)
     payload.add_argument("--libeay", required=True)
     payload.add_argument("--ssleay", required=True)
+    payload.add_argument("--language-file", required=True)
+    payload.add_argument("--manifest", required=True)
+    payload.add_argument("--icon", default="", help="LAUNCHER_ICON, if given: the main program's is not read")
     settings = sub.add_parser("check-settings")
     settings.add_argument("--product-name-hex", default="")
     settings.add_argument("--product-version-hex", default="")
@@ -634,7 +903,8 @@ def main():
         elif args.command == "check-settings":
             note = check_settings(args)
         elif args.command == "check-payload":
-            notes, problems = check_payload(args.main_program, (args.libeay, args.ssleay))
+            notes, problems = check_payload(args.main_program, (args.libeay, args.ssleay), args.language_file,
+                                            args.manifest, bool(args.icon))
             if problems:
                 print("\n".join(problems), file=sys.stderr)
                 return 1

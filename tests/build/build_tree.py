@@ -13,7 +13,7 @@ import pe_resources  # noqa: E402
 
 def configure(source, build, *options):
     return subprocess.run(["cmake", "-S", str(source), "-B", str(build), "-DCMAKE_TOOLCHAIN_FILE=" + str(TOOLCHAIN),
-                           "-DCMAKE_BUILD_TYPE=Release", *options],
+                           "-DCMAKE_BUILD_TYPE=MinSizeRel", *options],
                           capture_output=True, text=True, timeout=600)
 
 

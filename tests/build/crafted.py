@@ -11,12 +11,13 @@ RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
 
 def throwaway_signer(folder, password):
     """A self-signed code-signing certificate valid for two days and its key, encrypted with
-    `password`, as PEM files in `folder`."""
+    `password` (None: not encrypted), as PEM files in `folder`."""
     cert, key = folder / "cert.pem", folder / "key.pem"
+    secret = ["-passout", "env:LAUNCHER_SIGN_PASSWORD"] if password is not None else ["-noenc"]
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-sha256", "-days", "2",
                     "-subj", "/CN=Throwaway Publisher", "-addext", "extendedKeyUsage=codeSigning",
-                    "-keyout", str(key), "-out", str(cert), "-passout", "env:LAUNCHER_SIGN_PASSWORD"],
-                   env=dict(os.environ, LAUNCHER_SIGN_PASSWORD=password), capture_output=True, check=True)
+                    "-keyout", str(key), "-out", str(cert), *secret],
+                   env=dict(os.environ, LAUNCHER_SIGN_PASSWORD=password or ""), capture_output=True, check=True)
     return cert, key
 
 
@@ -104,17 +105,21 @@ def many_entries(count):
     return struct.pack("<IIHHHH", 0, 0, 0, 0, count // 2, count - count // 2) + bytes(64)
 
 
-def pe(resources=b"", certificate=None):
-    """A 32-bit PE file with one section, .rsrc, holding `resources`; with `certificate` =
-    (offset, size) it declares a certificate table there."""
+def pe(resources=b"", certificate=None, dll=False, directories=None):
+    """A 32-bit PE file with one section, .rsrc, holding `resources` (a program, or with `dll`
+    a library); with `certificate` = (offset, size) it declares a certificate table there, and
+    `directories` ({slot: (address, size)}) declare other data directories."""
     raw_size = (len(resources) + 0x1FF) // 0x200 * 0x200
     dos = b"MZ" + bytes(0x3A) + struct.pack("<I", 0x40)
-    file_header = struct.pack("<HHIIIHH", 0x14C, 1, 0, 0, 0, 0xE0, 0x102)
+    file_header = struct.pack("<HHIIIHH", 0x14C, 1, 0, 0, 0, 0xE0, 0x2102 if dll else 0x102)
+    declared = dict(directories or {})
     directories = [(0, 0)] * 16
     if resources:
         directories[2] = (SECTION_ADDRESS, len(resources))
     if certificate:
         directories[4] = certificate
+    for slot, directory in declared.items():
+        directories[slot] = directory
     image_size = SECTION_ADDRESS + (len(resources) + 0xFFF) // 0x1000 * 0x1000
     optional = struct.pack("<HBBIIIIIIIIIHHHHHHIIIIHHIIIIII", 0x10B, 2, 0, 0, raw_size, 0, 0, 0, 0, 0x400000,
                            0x1000, 0x200, 4, 0, 0, 0, 4, 0, 0, image_size, SECTION_OFFSET, 0, 2, 0,
@@ -131,4 +136,15 @@ def with_certificate_past_the_end(data, size=0x100):
     pe_offset = struct.unpack_from("<I", data, 0x3C)[0]
     out = bytearray(data)
     struct.pack_into("<II", out, pe_offset + 24 + 96 + 8 * 4, len(data), size)
+    return bytes(out)
+
+
+def patched(data, machine=None, magic=None):
+    """`data` (a PE file) with another machine in its file header or magic in its optional header."""
+    pe_offset = struct.unpack_from("<I", data, 0x3C)[0]
+    out = bytearray(data)
+    if machine is not None:
+        struct.pack_into("<H", out, pe_offset + 4, machine)
+    if magic is not None:
+        struct.pack_into("<H", out, pe_offset + 24, magic)
     return bytes(out)

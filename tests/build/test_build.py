@@ -4,8 +4,10 @@ signed builds: test_signed_build.py.)"""
 import atexit
 import concurrent.futures
 import functools
+import hashlib
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -45,6 +47,44 @@ def compiled(machine, name):
     return output.read_bytes()
 
 
+@functools.lru_cache(maxsize=None)
+def linked(name, exports=(), imports=(), library="libeay32.dll"):
+    """The bytes of a program (name.exe) or library (name.dll) built by mingw's i686 compiler
+    that exports `exports` and imports `imports` from `library`, each a line of a module
+    definition file: "alpha" by name, "beta @7 NONAME" by ordinal 7 alone."""
+    folder = FIXTURE_DIR / "linked" / hashlib.sha256(repr((name, exports, imports, library)).encode()).hexdigest()
+    folder.mkdir(parents=True, exist_ok=True)
+    functions = [line.split()[0] for line in imports]
+    source = "".join("int %s(void);\n" % f for f in functions)
+    source += "int start(void) { return 0%s; }\n" % "".join(" + %s()" % f for f in functions)
+    source += "".join("int %s(void) { return 1; }\n" % line.split()[0] for line in exports)
+    (folder / "code.c").write_text(source)
+    command = [COMPILERS["i386"], "-nostdlib", "-s", "-Wl,-e,0", "code.c", "-o", name]
+    if name.endswith(".dll"):
+        (folder / "exports.def").write_text("LIBRARY %s\nEXPORTS\n%s\n" % (name, "\n".join(exports)))
+        command[1:1] = ["-shared", "exports.def"]
+    if imports:
+        (folder / "imports.def").write_text("LIBRARY %s\nEXPORTS\n%s\n" % (library, "\n".join(imports)))
+        subprocess.run(["i686-w64-mingw32-dlltool", "-d", "imports.def", "-l", "imports.a"], cwd=folder,
+                       check=True, capture_output=True)
+        command.append("imports.a")
+    subprocess.run(command, cwd=folder, check=True, capture_output=True)
+    return (folder / name).read_bytes()
+
+
+def imports_payload(libeay_exports, program_imports, ssleay_imports=(), library="libeay32.dll"):
+    """The files of a payload whose main program (tool.exe) and ssleay32.dll import these from
+    `library`, which libeay32.dll exports `libeay_exports` under its own name."""
+    return {"tool.exe": linked("tool.exe", imports=program_imports, library=library),
+            "libeay32.dll": linked("libeay32.dll", exports=libeay_exports),
+            "ssleay32.dll": linked("ssleay32.dll", exports=("marker",), imports=ssleay_imports)}
+
+
+# Exported by name with an ordinal (1), and by ordinal alone (7), as OpenSSL 1.0.2's libraries do.
+EXPORTS = ("alpha @1", "beta @7 NONAME")
+TOOL_PAYLOAD = ("{dir}/tool.exe", "{dir}/libeay32.dll", "{dir}/ssleay32.dll")
+
+
 def named(name, code_page="1252"):
     return payload(name=name) + ["-DLAUNCHER_CODE_PAGE=" + code_page]
 
@@ -59,10 +99,15 @@ class Note(str):
     """A row's text that a successful configure step prints."""
 
 
+class Unsaid(str):
+    """A row's text that a successful configure step does not print."""
+
+
 # One row per input: its label, the files it needs (name: bytes, a size for a sparse file, or
 # both: the bytes, then zeros up to the size), its options ({dir} is the row's folder), and
 # what the configure step gives: a message (it fails; the text names the variable, the file
-# and the rule), None (it succeeds), or a Note (it succeeds and says so).
+# and the rule), None (it succeeds), a Note (it succeeds and says so), or Unsaid (it succeeds
+# and does not say so).
 SEMICOLON_DIR = "a;b"
 DEMO = Path(os.environ["PAYLOAD_MAIN_PROGRAM"])
 DEMO_MAIN_PROGRAM = str(DEMO)
@@ -77,7 +122,10 @@ AMD64_PAYLOAD = ("{dir}/tool.exe", "{dir}/libeay32.dll", "{dir}/ssleay32.dll")
 
 def input_rows():
     demo = DEMO.read_bytes()
-    others = sum(Path(f).stat().st_size for f in (DEMO_LIBEAY, DEMO_SSLEAY, DEMO_LANGUAGE_FILE))
+    libraries = sum(Path(f).stat().st_size for f in (DEMO_LIBEAY, DEMO_SSLEAY))
+    # The launcher's face, manifest and code, counted at their largest.
+    rest = pe_resources.MAX_FACE_AND_CODE_BYTES + (SOURCE_DIR / "payload" / "launcher.manifest").stat().st_size
+    others = libraries + Path(DEMO_LANGUAGE_FILE).stat().st_size + rest
     text = b"This file is no program.\n"
     good_icon = crafted.ico((16, ICON_IMAGE), (32, ICON_IMAGE))
     amd64 = {"tool.exe": compiled("amd64", "tool.exe"), "libeay32.dll": compiled("amd64", "libeay32.dll"),
@@ -85,6 +133,19 @@ def input_rows():
     # One image of 4 KiB, and as many different ones as an icon may hold, and one more.
     image = b"\x28" + bytes(4095)
     images = [b"%d" % i + bytes(60) for i in range(pe_resources.MAX_ICON_IMAGES + 1)]
+    # Twenty different images of 100 KiB: twice what the launcher's icon may hold.
+    large = [b"%d" % i + bytes(100 << 10) for i in range(20)]
+    large_bytes = sum(len(image) for image in large)
+    tool = compiled("i386", "tool.exe")
+    # An icon group that says it has five images and holds one.
+    short_group = struct.pack("<HHH", 0, 1, 5) + crafted.icon_group((16, 1))[6:]
+    short = crafted.pe(crafted.resource_tree({crafted.RT_GROUP_ICON: {1: {1033: short_group}},
+                                              crafted.RT_ICON: {1: {1033: ICON_IMAGE}}}))
+    signers = {}
+    for name, password in (("a", None), ("b", None)):
+        folder = FIXTURE_DIR / ("signer-" + name)
+        folder.mkdir(exist_ok=True)
+        signers[name] = [path.read_bytes() for path in crafted.throwaway_signer(folder, password)]
     main = "-DLAUNCHER_MAIN_PROGRAM={dir}/"
     return [
         # The main program.
@@ -113,10 +174,14 @@ def input_rows():
         ("library given by a relative path with a semicolon", {}, payload(libeay="semi;colon/libeay32.dll"),
          "LAUNCHER_LIBEAY: the path must not contain a semicolon, which CMake takes for a list separator; "
          "rename the file or its folder: semi;colon/libeay32.dll"),
-        ("payload one byte over the limit", {"big.exe": MAX_PAYLOAD - others + 1}, payload("{dir}/big.exe"),
-         "LAUNCHER_MAIN_PROGRAM: {dir}/big.exe: the payload takes %d bytes (LAUNCHER_MAIN_PROGRAM %d, "
+        ("launcher one byte over the limit", {"big.exe": MAX_PAYLOAD - others + 1}, payload("{dir}/big.exe"),
+         "LAUNCHER_MAIN_PROGRAM: {dir}/big.exe: the launcher would take up to %d bytes (LAUNCHER_MAIN_PROGRAM %d, "
          % (MAX_PAYLOAD + 1, MAX_PAYLOAD - others + 1)),
-        ("payload at the limit", {"big.exe": (demo, MAX_PAYLOAD - others)}, payload("{dir}/big.exe"), None),
+        ("launcher at the limit", {"big.exe": (demo, MAX_PAYLOAD - others)}, payload("{dir}/big.exe"), None),
+        # The largest file is blamed, whichever it is.
+        ("language file that makes the launcher one byte too large",
+         {"big.ini": MAX_PAYLOAD - libraries - len(demo) - rest + 1}, payload(language_file="{dir}/big.ini"),
+         "LAUNCHER_LANGUAGE_FILE: {dir}/big.ini: the launcher would take up to %d bytes" % (MAX_PAYLOAD + 1)),
         ("main program whose icon group of 8000 images all hold the same 4 KiB", {"icons.exe": crafted.pe(
             crafted.resource_tree({crafted.RT_GROUP_ICON: {1: {1033: crafted.icon_group(
                 *[(32, i) for i in range(1, 8001)])}}, crafted.RT_ICON: {i: {1033: image} for i in range(1, 8001)}}))},
@@ -161,9 +226,50 @@ def input_rows():
         ("a library named as the other in capitals", {"x.dll": compiled("i386", "LIBEAY32.DLL")},
          payload(ssleay="{dir}/x.dll"), "LAUNCHER_SSLEAY: {dir}/x.dll: its export directory names it LIBEAY32.DLL, "
                                         "the library of LAUNCHER_LIBEAY"),
-        ("a library named otherwise", {"x.dll": compiled("i386", "libcrypto-1_1.dll")},
-         payload(libeay="{dir}/x.dll", ssleay="{dir}/x.dll"), None),
-        ("a library without an export directory", {"x.dll": crafted.pe()}, payload(libeay="{dir}/x.dll"), None),
+        # A main program that imports nothing, so that only the names count.
+        ("a library named otherwise", {"x.dll": compiled("i386", "libcrypto-1_1.dll"), "tool.exe": tool},
+         payload("{dir}/tool.exe", "{dir}/x.dll", "{dir}/x.dll"), None),
+        ("a library without an export directory", {"x.dll": crafted.pe(dll=True), "tool.exe": tool},
+         payload("{dir}/tool.exe", libeay="{dir}/x.dll"), None),
+        # What each file is.
+        ("a library as the main program", {"tool.dll": compiled("i386", "tool.dll")}, payload("{dir}/tool.dll"),
+         "LAUNCHER_MAIN_PROGRAM: {dir}/tool.dll: a library (its file header has the DLL flag), not a program: "
+         "Windows cannot start it"),
+        ("a program as a library", {"tool.exe": tool}, payload(ssleay="{dir}/tool.exe"),
+         "LAUNCHER_SSLEAY: {dir}/tool.exe: a program (its file header has no DLL flag), not a library: the main "
+         "program cannot load it"),
+        ("a main program of machine 0x1234", {"odd.exe": crafted.patched(tool, machine=0x1234)},
+         payload("{dir}/odd.exe"), "LAUNCHER_MAIN_PROGRAM: {dir}/odd.exe: a file for machine type 0x1234, which no "
+                                   "Windows starts that runs the launcher (i386, AMD64 and ARM64 do)"),
+        ("a library for 32-bit ARM", {"arm.dll": crafted.patched(Path(DEMO_LIBEAY).read_bytes(), machine=0x1C4)},
+         payload(libeay="{dir}/arm.dll"), "LAUNCHER_LIBEAY: {dir}/arm.dll: a file for ARM (32-bit), which no "
+                                          "Windows starts"),
+        ("an i386 main program with a PE32+ optional header", {"wide.exe": crafted.patched(tool, magic=0x20B)},
+         payload("{dir}/wide.exe"), "LAUNCHER_MAIN_PROGRAM: {dir}/wide.exe: its file header says i386 (32-bit x86), "
+                                    "but its optional header is PE32+ (64-bit)"),
+        ("an AMD64 library with a PE32 optional header",
+         dict(amd64, **{"libeay32.dll": crafted.patched(amd64["libeay32.dll"], magic=0x10B)}),
+         payload(*AMD64_PAYLOAD), "LAUNCHER_LIBEAY: {dir}/libeay32.dll: its file header says AMD64 (64-bit x86), "
+                                  "but its optional header is PE32 (32-bit)"),
+        # What the main program and ssleay32.dll import from libeay32.dll, it must export.
+        ("imports by name and by ordinal that the library exports",
+         imports_payload(EXPORTS, ("alpha", "beta @7 NONAME"), ssleay_imports=("beta @7 NONAME",)),
+         payload(*TOOL_PAYLOAD), None),
+        ("an import by name that the library lacks, from LIBEAY32.dll in capitals",
+         imports_payload(EXPORTS, ("alpha", "gamma", "beta @7 NONAME"), library="LIBEAY32.dll"),
+         payload(*TOOL_PAYLOAD), "LAUNCHER_LIBEAY: {dir}/libeay32.dll: does not export the function that "
+                                 "LAUNCHER_MAIN_PROGRAM ({dir}/tool.exe) imports from LIBEAY32.dll: gamma; the "
+                                 "system's loader refuses"),
+        ("an import by ordinal that the library lacks, beside one by an ordinal it has",
+         imports_payload(EXPORTS, ("alpha", "alpha2 @1 NONAME", "beta2 @9 NONAME")), payload(*TOOL_PAYLOAD),
+         "LAUNCHER_LIBEAY: {dir}/libeay32.dll: does not export the function that LAUNCHER_MAIN_PROGRAM "
+         "({dir}/tool.exe) imports from libeay32.dll: ordinal 9;"),
+        ("an import of the other library that it lacks",
+         imports_payload(EXPORTS, ("alpha",), ssleay_imports=("delta", "epsilon @3 NONAME")), payload(*TOOL_PAYLOAD),
+         "LAUNCHER_LIBEAY: {dir}/libeay32.dll: does not export 2 functions that LAUNCHER_SSLEAY "
+         "({dir}/ssleay32.dll) imports from libeay32.dll: delta, ordinal 3;"),
+        ("an import of a library that is no PE file: nothing to check",
+         dict(imports_payload(EXPORTS, ("gamma",)), **{"libeay32.dll": text}), payload(*TOOL_PAYLOAD), None),
         ("library that is a folder", {"folder/x": b""}, payload(libeay="{dir}/folder"),
          "LAUNCHER_LIBEAY: no such file"),
         # The language name: the code page, then the launcher's own rule, a row for each part.
@@ -217,6 +323,24 @@ def input_rows():
          ["-DLAUNCHER_ICON={dir}/icon.ico"],
          Note("LAUNCHER_ICON: {dir}/icon.ico: the icon holds more than 64 different images, more than any icon "
               "needs: the launcher's icon takes its first 64")),
+        ("icon of twenty large different images", {"icon.ico": crafted.ico(*[(0, i) for i in large])},
+         ["-DLAUNCHER_ICON={dir}/icon.ico"],
+         Note("LAUNCHER_ICON: {dir}/icon.ico: the images taken from the icon hold %d bytes, more than the "
+              "1048576 that the launcher's icon may hold: it leaves out the 10 largest and keeps 10" % large_bytes)),
+        ("main program whose icon group holds twenty large different images", {"icons.exe": crafted.pe(
+            crafted.resource_tree({crafted.RT_GROUP_ICON: {1: {1033: crafted.icon_group(
+                *[(0, i + 1) for i in range(len(large))])}},
+                crafted.RT_ICON: {i + 1: {1033: data} for i, data in enumerate(large)}}))},
+         payload("{dir}/icons.exe"),
+         Note("LAUNCHER_MAIN_PROGRAM: {dir}/icons.exe: the images taken from its first icon group hold %d "
+              "bytes, more than the 1048576 that the launcher's icon may hold: it leaves out the 10 largest"
+              % large_bytes)),
+        ("main program whose icon group is cut short", {"short.exe": short}, payload("{dir}/short.exe"),
+         Note("LAUNCHER_MAIN_PROGRAM: {dir}/short.exe: its first icon group cannot be read (damaged: a short icon "
+              "group): the launcher shows the drawn icon")),
+        ("main program whose icon group is cut short, with an icon given",
+         {"short.exe": short, "icon.ico": good_icon}, payload("{dir}/short.exe") + ["-DLAUNCHER_ICON={dir}/icon.ico"],
+         Unsaid("icon group")),
         # The version strings.
         ("product name with a line break", {}, ["-DLAUNCHER_PRODUCT_NAME=Quorvane\nPortable"],
          "LAUNCHER_PRODUCT_NAME: holds a control character"),
@@ -242,6 +366,18 @@ def input_rows():
         # Signing.
         ("certificate without a key", {"cert.pem": text}, ["-DLAUNCHER_SIGN_CERT={dir}/cert.pem"],
          "LAUNCHER_SIGN_CERT and LAUNCHER_SIGN_KEY: give both, or neither"),
+        ("a key of another certificate", {"cert.pem": signers["a"][0], "key.pem": signers["b"][1]},
+         ["-DLAUNCHER_SIGN_CERT={dir}/cert.pem", "-DLAUNCHER_SIGN_KEY={dir}/key.pem"],
+         "LAUNCHER_SIGN_KEY: {dir}/key.pem: not the private key of the certificate in LAUNCHER_SIGN_CERT "
+         "({dir}/cert.pem)"),
+        ("a time-stamp URL that is no http(s) URL", {"cert.pem": signers["a"][0], "key.pem": signers["a"][1]},
+         ["-DLAUNCHER_SIGN_CERT={dir}/cert.pem", "-DLAUNCHER_SIGN_KEY={dir}/key.pem",
+          "-DLAUNCHER_SIGN_TIMESTAMP_URL=timestamp.example.com"],
+         "LAUNCHER_SIGN_TIMESTAMP_URL: 'timestamp.example.com' is no http or https URL"),
+        ("the certificate's own key and an https time-stamp URL",
+         {"cert.pem": signers["a"][0], "key.pem": signers["a"][1]},
+         ["-DLAUNCHER_SIGN_CERT={dir}/cert.pem", "-DLAUNCHER_SIGN_KEY={dir}/key.pem",
+          "-DLAUNCHER_SIGN_TIMESTAMP_URL=https://timestamp.example.com:8443/tsa"], None),
     ]
 
 
@@ -279,7 +415,10 @@ class BuildInputs(unittest.TestCase):
             with self.subTest(label):
                 output = " ".join((done.stdout + done.stderr).split())
                 self.assertNotIn("Traceback", output)
-                if message is None or isinstance(message, Note):
+                if isinstance(message, Unsaid):
+                    self.assertEqual(done.returncode, 0, output)
+                    self.assertNotIn(message.replace("{dir}", str(folder)), output)
+                elif message is None or isinstance(message, Note):
                     self.assertEqual(done.returncode, 0, output)
                     self.assertIn((message or "").replace("{dir}", str(folder)), output)
                 else:

@@ -239,12 +239,12 @@ class BoundedIcon(unittest.TestCase):
     at most MAX_ICON_IMAGES images: it is never much larger than the images themselves."""
 
     def test_images_are_held_once_and_at_most_the_bound(self):
-        one = b"\x28" + bytes(1 << 20)
+        one = b"\x28" + bytes(1 << 19)
         bound = pe_resources.MAX_ICON_IMAGES
         many = [b"image %d" % i for i in range(bound + 1)]
         group = crafted.icon_group
         cases = [
-            # 30000 entries for one image of 1 MB would make an icon of 30 GB.
+            # 30000 entries for one image of 512 KB would make an icon of 15 GB.
             ("one image named 30000 times", {crafted.RT_GROUP_ICON: {1: {1033: group(*[(32, 1)] * 30000)}},
                                             crafted.RT_ICON: {1: {1033: one}}}, ico((32, one)), ""),
             # Their data stored once in the file, as crafted.resource_tree stores equal data.
@@ -271,6 +271,42 @@ class BoundedIcon(unittest.TestCase):
                     icon, _ = run_face(path, Path(folder))
                     self.assertEqual(icon, expected)
 
+    def test_the_largest_images_are_left_out_until_the_icon_holds_at_most_its_bytes(self):
+        bound = pe_resources.MAX_ICON_BYTES
+        small, middle, large, larger = b"S" * 40, b"M" * (bound // 2), b"L" * (bound // 2 + 2), b"X" * (bound + 1)
+        cases = [
+            ("the bound exactly", [(16, small), (48, b"B" * (bound - 40))], [(16, small), (48, b"B" * (bound - 40))],
+             ""),
+            # The largest goes, the others stay in their order.
+            ("one too many bytes", [(0, large), (16, small), (48, middle)], [(16, small), (48, middle)],
+             "it leaves out the 1 largest and keeps 2"),
+            # Of two equal ones the later goes.
+            ("two equal images", [(48, middle + b"1"), (48, middle + b"2"), (16, small)],
+             [(48, middle + b"1"), (16, small)], "it leaves out the 1 largest and keeps 2"),
+            ("every image larger than the bound", [(0, larger), (0, larger + b"2")], None,
+             "it leaves out the 2 largest and keeps 0: the launcher shows the drawn icon"),
+        ]
+        drawn = (SOURCE_DIR / "tools" / "make_icon.py").read_bytes()
+        with tempfile.TemporaryDirectory(prefix="bounded-icon-") as folder:
+            for name, images, kept, note in cases:
+                with self.subTest(case=name):
+                    group = crafted.icon_group(*[(size, i + 1) for i, (size, _) in enumerate(images)])
+                    program = Path(folder) / "program.exe"
+                    program.write_bytes(crafted.pe(crafted.resource_tree({crafted.RT_GROUP_ICON: {1: {1033: group}},
+                        crafted.RT_ICON: {i + 1: {1033: data} for i, (_, data) in enumerate(images)}})))
+                    icon = Path(folder) / "icon.ico"
+                    icon.write_bytes(ico(*images))
+                    for path, options, what in ((program, (), "its first icon group"),
+                                                (icon, ("--icon",), "the icon")):
+                        done = check(path, *options)
+                        self.assertEqual(done.returncode, 0, done.stderr)
+                        self.assertIn(note, done.stdout)
+                        self.assertEqual(bool(note), "the images taken from %s hold" % what in done.stdout)
+                    face, _ = run_face(program, Path(folder))
+                    self.assertEqual(face, drawn if kept is None else ico(*kept))
+                    face, _ = run_face(FIXTURE_FILES.files["no-resources"], Path(folder), "--icon=" + str(icon))
+                    self.assertEqual(face, drawn if kept is None else ico(*kept))
+
     def test_an_icon_setting_is_bounded_the_same_way(self):
         bound = pe_resources.MAX_ICON_IMAGES
         many = [(16, b"image %d" % i) for i in range(bound + 1)]
@@ -290,6 +326,147 @@ class BoundedIcon(unittest.TestCase):
                     self.assertIn(note, done.stdout)
                     icon, _ = run_face(FIXTURE_FILES.files["no-resources"], Path(folder), "--icon=" + str(path))
                     self.assertEqual(icon, expected)
+
+
+class ShortIconGroup(unittest.TestCase):
+    """A main program whose icon group cannot be read runs all the same: it gets the drawn icon
+    and keeps its version strings; with an icon given, its group is not read at all."""
+
+    def test_the_drawn_icon_with_a_note_and_the_programs_strings(self):
+        group = struct.pack("<HHH", 0, 1, 5) + crafted.icon_group((16, 1))[6:]
+        version = pe_resources.version_resource({"ProductName": "Cut", "CompanyName": "Example Ltd."},
+                                                 (1, 0, 0, 0), (1, 0, 0, 0))
+        drawn = (SOURCE_DIR / "tools" / "make_icon.py").read_bytes()
+        with tempfile.TemporaryDirectory(prefix="short-group-") as folder:
+            path = Path(folder) / "program.exe"
+            path.write_bytes(crafted.pe(crafted.resource_tree({
+                crafted.RT_GROUP_ICON: {1: {1033: group}}, crafted.RT_ICON: {1: {1033: b"I16" * 8}},
+                crafted.RT_VERSION: {1: {1033: version}}})))
+            done = check(path)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertIn("its first icon group cannot be read (damaged: a short icon group): the launcher shows the "
+                          "drawn icon", done.stdout)
+            icon, strings = run_face(path, Path(folder))
+            self.assertEqual((icon, strings.strings["ProductName"], strings.strings["CompanyName"]),
+                             (drawn, "Cut", "Example Ltd."))
+            icon, _ = run_face(path, Path(folder), "--icon=" + str(FIXTURE_FILES.dir / "override.ico"))
+            self.assertEqual(icon, OVERRIDE)
+
+
+# Where the crafted tables lie in crafted.pe's one section, and its image base.
+SECTION = crafted.SECTION_ADDRESS
+IMAGE_BASE = 0x400000
+
+
+def import_section(ordinal_entries=1, name=b"alpha", library=b"libeay32.dll", delayed=False, base=0):
+    """A section holding one import descriptor (a delay-load one with `delayed`, its addresses
+    offset by `base`) for `library`: `name` by name, then `ordinal_entries` imports by ordinal
+    (7, 8, ...). Its layout: the descriptor and the zeros that end the list at 0, the library's
+    name at 0x40, the lookup table at 0x60 and the hint and name after the table."""
+    table = 0x60
+    names = table + 4 * (ordinal_entries + 2)
+    entries = struct.pack("<I", base + SECTION + names) + b"".join(
+        struct.pack("<I", 0x80000000 | (7 + i) & 0xFFFF) for i in range(ordinal_entries)) + bytes(4)
+    if delayed:
+        descriptor = struct.pack("<8I", 0 if base else 1, base + SECTION + 0x40, 0, 0, base + SECTION + table, 0, 0, 0)
+    else:
+        descriptor = struct.pack("<5I", SECTION + table, 0, 0, SECTION + 0x40, SECTION + table)
+    out = bytearray(descriptor.ljust(0x40, b"\0") + library + b"\0")
+    out = out.ljust(table, b"\0") + entries + b"\0\0" + name + b"\0"
+    return bytes(out)
+
+
+def export_section(functions=(0x1000, 0, 0x1004), names=((b"alpha", 0),), base=1, count=None):
+    """A section holding an export directory at 0 (`count` overrides its number of functions):
+    the functions' addresses (0: no function), and (name, index) pairs."""
+    functions_at, names_at = 0x40, 0x40 + 4 * len(functions)
+    ordinals_at = names_at + 4 * len(names)
+    strings_at = ordinals_at + 2 * len(names)
+    strings, name_addresses = b"libeay32.dll\0", []
+    for name, _ in names:
+        name_addresses.append(SECTION + strings_at + len(strings))
+        strings += name + b"\0"
+    directory = struct.pack("<IIHHIIIIIII", 0, 0, 0, 0, SECTION + strings_at, base,
+                            len(functions) if count is None else count, len(names), SECTION + functions_at,
+                            SECTION + names_at, SECTION + ordinals_at)
+    return (directory.ljust(0x40, b"\0") + struct.pack("<%dI" % len(functions), *functions)
+            + struct.pack("<%dI" % len(names), *name_addresses)
+            + struct.pack("<%dH" % len(names), *(index for _, index in names)) + strings)
+
+
+class ImportsAndExports(unittest.TestCase):
+    """What a file imports and exports, as the loader reads it; crafted tables are refused at
+    once, however they point."""
+
+    def test_programs_and_libraries_of_the_toolchain(self):
+        dlltool = CC.replace("gcc", "dlltool")
+        with tempfile.TemporaryDirectory(prefix="imports-") as folder:
+            (Path(folder) / "lib.c").write_text("int alpha(void) { return 1; }\nint beta(void) { return 2; }\n")
+            (Path(folder) / "lib.def").write_text("LIBRARY LIBEAY32.dll\nEXPORTS\n alpha @3\n beta @9 NONAME\n")
+            subprocess.run([CC, "-shared", "-nostdlib", "-Wl,-e,0", "-s", "lib.c", "lib.def", "-o", "lib.dll"],
+                           cwd=folder, check=True)
+            (Path(folder) / "imports.def").write_text("LIBRARY LIBEAY32.dll\nEXPORTS\n alpha\n beta @9 NONAME\n")
+            subprocess.run([dlltool, "-d", "imports.def", "-l", "imports.a"], cwd=folder, check=True)
+            (Path(folder) / "tool.c").write_text("int alpha(void); int beta(void);\n"
+                                                 "int start(void) { return alpha() + beta(); }\n")
+            subprocess.run([CC, "-nostdlib", "-Wl,-e,0", "-s", "tool.c", "imports.a", "-o", "tool.exe"],
+                           cwd=folder, check=True)
+            library, tool = ((Path(folder) / name).read_bytes() for name in ("lib.dll", "tool.exe"))
+        self.assertEqual(pe_resources.read_imports(tool), [pe_resources.Imports("LIBEAY32.dll", ("alpha", 9))])
+        self.assertEqual(pe_resources.read_exports(library),
+                         pe_resources.Exports("LIBEAY32.dll", frozenset({"alpha"}), frozenset({3, 9})))
+        self.assertEqual(pe_resources.read_imports(library), [])
+        self.assertIsNone(pe_resources.read_exports(tool))
+
+    def test_crafted_tables_are_read_as_the_loader_reads_them(self):
+        imports = [pe_resources.Imports("libeay32.dll", ("alpha", 7))]
+        cases = [
+            ("imports", crafted.pe(import_section(), directories={1: (SECTION, 40)}), imports),
+            ("delay-load imports", crafted.pe(import_section(delayed=True), directories={13: (SECTION, 64)}), imports),
+            # The oldest delay-load form gives addresses in the image, not offsets from its start.
+            ("delay-load imports by address", crafted.pe(import_section(delayed=True, base=IMAGE_BASE),
+                                                         directories={13: (SECTION, 64)}), imports),
+        ]
+        for name, data, expected in cases:
+            with self.subTest(case=name):
+                self.assertEqual(pe_resources.read_imports(data), expected)
+        exports = pe_resources.read_exports(crafted.pe(export_section(names=((b"alpha", 0), (b"none", 1), (b"far", 5))),
+                                                       directories={0: (SECTION, 40)}))
+        # An address of 0 is no function, and an index past the table none either.
+        self.assertEqual(exports, pe_resources.Exports("libeay32.dll", frozenset({"alpha"}), frozenset({1, 3})))
+
+    def test_a_library_named_without_its_extension_is_the_one_the_loader_takes(self):
+        program = crafted.pe(import_section(library=b"LIBEAY32"), directories={1: (SECTION, 40), 2: (0, 0)})
+        library = crafted.pe(export_section(), dll=True, directories={0: (SECTION, 40), 2: (0, 0)})
+        problems = pe_resources.import_problems([("LAUNCHER_MAIN_PROGRAM", "tool.exe", program),
+                                                 ("LAUNCHER_LIBEAY", "lib.dll", library)])
+        self.assertEqual(len(problems), 1, problems)
+        self.assertIn("LAUNCHER_LIBEAY: lib.dll: does not export the function that LAUNCHER_MAIN_PROGRAM (tool.exe) "
+                      "imports from LIBEAY32: ordinal 7;", problems[0])
+
+    def test_crafted_tables_are_refused_at_once(self):
+        endless = import_section()[:0x60] + struct.pack("<I", 0x80000001) * ((0x400 - 0x60) // 4)
+        cases = [
+            ("a library name outside every section", import_section().replace(
+                struct.pack("<I", SECTION + 0x40), struct.pack("<I", 0x900000), 1), {1: (SECTION, 40)},
+             pe_resources.read_imports, "damaged: a name in its import table lies outside every section"),
+            ("a name that runs to the end of its section", import_section(name=b"A" * 0x400)[:0x400],
+             {1: (SECTION, 40)}, pe_resources.read_imports,
+             "damaged: a name in its import table does not end within 4096 bytes and its section"),
+            ("a lookup table that runs to the end of its section", endless, {1: (SECTION, 40)},
+             pe_resources.read_imports, "damaged: an import lookup table lies outside every section"),
+            ("more imports than any program has", import_section(ordinal_entries=0x10000), {1: (SECTION, 40)},
+             pe_resources.read_imports, "damaged: more than 65536 imported functions"),
+            ("more functions than ordinals number", export_section(count=0x10001), {0: (SECTION, 40)},
+             pe_resources.read_exports, "damaged: its export directory claims more than 65536 functions"),
+            ("a table of functions past its section", export_section(count=0x10000), {0: (SECTION, 40)},
+             pe_resources.read_exports, "truncated: the file ends inside its export directory"),
+        ]
+        for name, section, directories, read, message in cases:
+            with self.subTest(case=name):
+                with self.assertRaises(pe_resources.PEError) as raised:
+                    read(crafted.pe(section, directories={**directories, 2: (0, 0)}))
+                self.assertIn(message, str(raised.exception))
 
 
 class LongStrings(unittest.TestCase):

@@ -78,7 +78,8 @@ class Rebuild(unittest.TestCase):
             shutil.copyfile(ssleay, libeay)
             os.utime(libeay, (LONG_AGO, LONG_AGO))
             # The configure step's own message for these files, from the same rule.
-            _, problems = pe_resources.check_payload(str(inputs / DEMO_MAIN), (str(libeay), str(ssleay)))
+            _, problems = pe_resources.check_payload(str(inputs / DEMO_MAIN), (str(libeay), str(ssleay)), str(language),
+                                                     str(SOURCE_DIR / "payload" / "launcher.manifest"), True)
             self.assertEqual(len(problems), 1, problems)
             self.assertIn("LAUNCHER_LIBEAY: %s: " % libeay, problems[0])
             # Twice: a refused file leaves the stamp as it was, so the next build checks it again.

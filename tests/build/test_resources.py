@@ -15,6 +15,7 @@ sys.path.insert(0, str(SOURCE_DIR / "tools"))
 sys.path.insert(0, str(SOURCE_DIR / "tests"))
 import pe_resources  # noqa: E402
 import pinned  # noqa: E402
+from xxh32 import xxh32  # noqa: E402
 from payload_files import LANGUAGE_NAME, PAYLOAD  # noqa: E402
 
 LAUNCHER = Path(os.environ["LAUNCHER_EXE"])
@@ -90,9 +91,17 @@ class Executable(unittest.TestCase):
         # The certificate table: entry 4 of a PE32 file's data directories.
         self.assertEqual(struct.unpack_from("<II", data, pe + 24 + 96 + 8 * 4), (0, 0))
 
-    def test_carries_the_five_entries_and_no_other(self):
+    def test_takes_no_more_than_the_size_limit_counts_beyond_its_files(self):
+        # The configure step refuses a payload by the launcher it would make: its files, and its
+        # face, manifest and code at their largest. The built launcher stays within that.
+        manifest = SOURCE_DIR / "payload" / "launcher.manifest"
+        beyond = LAUNCHER.stat().st_size - sum(path.stat().st_size for path in PAYLOAD.values())
+        self.assertLessEqual(beyond, pe_resources.MAX_FACE_AND_CODE_BYTES + manifest.stat().st_size)
+
+    def test_carries_the_six_entries_and_no_other(self):
         found = [(t, n) for t, n, _ in resources(LAUNCHER) if t == "'BIN'"]
-        self.assertEqual(sorted(int(n) for _, n in found), sorted([*BIN_ENTRIES, pinned.ENTRY_LANGUAGE_NAME]))
+        self.assertEqual(sorted(int(n) for _, n in found),
+                         sorted([*BIN_ENTRIES, pinned.ENTRY_LANGUAGE_NAME, pinned.ENTRY_SUMS]))
         files = {name: path.read_bytes() for name, path in PAYLOAD.items()}
         for entry, name in BIN_ENTRIES.items():
             with self.subTest(entry=entry):
@@ -100,6 +109,16 @@ class Executable(unittest.TestCase):
                 held = [other for other, contents in files.items() if contents == data]
                 self.assertEqual(held, [name], "the packaged files whose bytes entry %d holds" % entry)
         self.assertEqual(extract(LAUNCHER, "BIN", pinned.ENTRY_LANGUAGE_NAME), LANGUAGE_NAME.encode("cp1252") + b"\0")
+
+    def test_sums_table_records_each_other_entrys_xxh32_once(self):
+        table = extract(LAUNCHER, "BIN", pinned.ENTRY_SUMS)
+        self.assertEqual(len(table) % 8, 0)
+        recorded = [struct.unpack_from("<II", table, at) for at in range(0, len(table), 8)]
+        entries = [*BIN_ENTRIES, pinned.ENTRY_LANGUAGE_NAME]
+        self.assertEqual(sorted(entry for entry, _ in recorded), sorted(entries))
+        for entry, sum_ in recorded:
+            with self.subTest(entry=entry):
+                self.assertEqual(sum_, xxh32(extract(LAUNCHER, "BIN", entry)))
 
     def test_icon_group_is_the_main_programs_first_image_for_image(self):
         main_program = PAYLOAD["Quorvane.exe"]

@@ -61,12 +61,52 @@ class SignedBuild(unittest.TestCase):
                        env=self.env, check=True)
         self.assertTrue(filecmp.cmp(copy, self.built[0], shallow=False))
 
-    def sign_copy(self, **env):
+    def sign_copy(self, *arguments, key=None, **env):
         copy = self.dir / "copy.exe"
         shutil.copyfile(BUILT_LAUNCHER, copy)
         environment = {k: v for k, v in dict(self.env, **env).items() if v is not None}
-        return subprocess.run([sys.executable, str(SIGN), "--cert", str(self.cert), "--key", str(self.key), str(copy)],
-                              env=environment, capture_output=True, text=True)
+        return subprocess.run([sys.executable, str(SIGN), "--cert", str(self.cert), "--key", str(key or self.key),
+                               *arguments, str(copy)], env=environment, capture_output=True, text=True)
+
+    def other_key(self):
+        """The key, with the same password, of another certificate."""
+        folder = self.dir / "other"
+        folder.mkdir(exist_ok=True)
+        return crafted.throwaway_signer(folder, SIGN_PASSWORD)[1]
+
+    def test_a_signing_says_who_signed_in_one_line(self):
+        done = self.sign_copy()
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stdout.splitlines()
+        self.assertEqual(len(lines), 1, done.stdout)
+        self.assertRegex(lines[0], r"^copy\.exe: signed as CN=Throwaway Publisher \(LAUNCHER_SIGN_CERT, valid from "
+                                   r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC to \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC\)$")
+
+    def test_a_key_of_another_certificate_is_named_with_both_variables(self):
+        # The configure step checks a key with a password only when the password is there; the
+        # build always has it.
+        other = self.other_key()
+        message = ("LAUNCHER_SIGN_KEY: %s: not the private key of the certificate in LAUNCHER_SIGN_CERT (%s)"
+                   % (other, self.cert))
+        done = self.sign_copy(key=other)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("copy.exe: signing failed: " + message, done.stderr)
+        self.assertNotIn("Failed to checking", done.stderr)
+        for password, refused in ((SIGN_PASSWORD, True), (None, False)):
+            with self.subTest(password_at_configure=password):
+                environment = {k: v for k, v in dict(self.env, LAUNCHER_SIGN_PASSWORD=password).items()
+                               if v is not None}
+                checked = subprocess.run([sys.executable, str(SIGN), "--check", "--cert", str(self.cert),
+                                          "--key", str(other)], env=environment, capture_output=True, text=True)
+                self.assertEqual((checked.returncode, message in checked.stderr), (1, True) if refused else (0, False))
+
+    def test_a_time_stamp_server_that_gives_none_names_its_variable(self):
+        # Nothing listens on the discard port of this machine: the connection is refused at once.
+        done = self.sign_copy("--timestamp-url", "http://127.0.0.1:9/")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("copy.exe: signing failed: the time-stamp server http://127.0.0.1:9/ gave no time stamp", done.stderr)
+        self.assertIn("set LAUNCHER_SIGN_TIMESTAMP_URL to another RFC 3161 server, or leave it empty", done.stderr)
+        self.assertNotIn('the "-t" option', done.stderr)
 
     def test_a_missing_or_wrong_password_is_named(self):
         cases = [(None, "the key has a password, and LAUNCHER_SIGN_PASSWORD is not set in the build's environment"),

@@ -21,6 +21,12 @@ public:
 
     // Sets the read-only attribute of the file at `name`.
     virtual void MakeReadOnly(const std::string& name) = 0;
+
+    // Another process holds the file or folder at `name` (relative to the current directory)
+    // open until LetGo: sharing nothing, or, a folder, as its current directory.
+    enum class Hold { SharingNothing, AsCurrentDirectory };
+    virtual void HoldElsewhere(const std::string& name, Hold how) = 0;
+    virtual void LetGo() = 0;
 };
 
 // The world of the side that runs the table, made afresh for each case.

@@ -48,9 +48,13 @@ START_FAILED = pinned.MESSAGE_START_FAILED
 
 
 def read_wine_env():
-    """The Wine environment that tests/wine_env.sh exports, for the scripts and the build too."""
-    text = (TESTS_DIR / "wine_env.sh").read_text()
-    return dict(re.findall(r"^export ([A-Z_]+)=(.*)$", text, re.M))
+    """The Wine environment that tests/wine_env.sh exports, for the scripts and the build too,
+    as a shell that sources it has it (from an empty environment: the shell adds only PWD)."""
+    done = subprocess.run(["env", "-i", "sh", "-c", '. "$0" && exec env -0', str(TESTS_DIR / "wine_env.sh")],
+                          capture_output=True, text=True, check=True, timeout=30)
+    env = dict(line.split("=", 1) for line in done.stdout.split("\0") if line)
+    env.pop("PWD", None)
+    return env
 
 
 WINE_ENV = read_wine_env()

@@ -12,6 +12,7 @@ from unprivileged import UnprivilegedCase
 
 INVALID_MAIN_PROGRAM_LAUNCHER = Path(os.environ["LAUNCHER_INVALID_MAIN_PROGRAM"])
 ESCAPING_LANGUAGE_NAME = Path(os.environ["LAUNCHER_ESCAPING_LANGUAGE_NAME"])
+MISSING_LIBRARY_LAUNCHER = Path(os.environ["LAUNCHER_MISSING_LIBRARY"])
 
 
 def work_folder_of(report):
@@ -92,6 +93,12 @@ class EveryRunEndsClean(LauncherTestCase):
             #  files in the work folder while a message is up)
             ("main program cannot be started", INVALID_MAIN_PROGRAM_LAUNCHER, {}, None,
              [START_FAILED], PAYLOAD_NAMES),
+            # The system starts it, its loader ends it: said once the files are gone.
+            ("main program needs a library no system has", MISSING_LIBRARY_LAUNCHER, {}, None,
+             [START_FAILED], []),
+            # A status of the program's own, even a crash's, is no failed start.
+            ("main program ends with a crash's status", LAUNCHER, {"exit": 0xC0000005}, None, [], None),
+            ("main program ends with status 1", LAUNCHER, {"exit": 1}, None, [], None),
             ("language file cannot be written", ESCAPING_LANGUAGE_NAME, {}, None,
              [EXTRACT_FAILED[LANGUAGE_NAME]], PAYLOAD_NAMES[:3]),
             ("main program made a file read-only", LAUNCHER, {"read_only": "libeay32.dll"}, None, [], None),

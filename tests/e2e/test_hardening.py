@@ -3,19 +3,24 @@ name stays a plain file name, paths are read exactly, and the work folder is its
 import os
 import shutil
 import subprocess
+import sys
 import threading
 import unittest
 from pathlib import Path
 
-from harness import (EXTRACT_FAILED, LANGUAGE_NAME, PAYLOAD_NAMES, WINE_DLL_OVERRIDES, WINE_ENV, LauncherTestCase,
-                     read_report, run_and_look_inside, run_launcher, run_launcher_with_temp, to_windows,
-                     unavailable_here, wait_for, work_folders)
-from unprivileged import AS_USER, FOLDER, reachable_folder
+from harness import (EXTRACT_FAILED, LANGUAGE_NAME, LAUNCHER, PAYLOAD_NAMES, TESTS_DIR, WINE_DLL_OVERRIDES, WINE_ENV,
+                     LauncherTestCase, pinned, read_report, run_and_look_inside, run_launcher, run_launcher_with_temp,
+                     to_windows, unavailable_here, wait_for, work_folders)
+from unprivileged import AS_USER, FOLDER, reachable_folder, unavailable
+
+sys.path.insert(0, str(TESTS_DIR.parent / "tools"))
+import pe_resources  # noqa: E402
 
 ESCAPING_LANGUAGE_NAME = Path(os.environ["LAUNCHER_ESCAPING_LANGUAGE_NAME"])
 SATELLITE_WITHOUT_ENTRIES = Path(os.environ["SATELLITE_WITHOUT_ENTRIES"])
 SATELLITE_WITH_ENTRIES = Path(os.environ["SATELLITE_WITH_ENTRIES"])
 WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
+WITHOUT_SUMS = Path(os.environ["LAUNCHER_WITHOUT_SUMS"])
 MARKER_DLL = Path(os.environ["MARKER_DLL"])
 UNHARDENED_EXE = Path(os.environ["UNHARDENED_EXE"])
 SUPERSCRIPT_LANGUAGE_NAME = Path(os.environ["LAUNCHER_SUPERSCRIPT_LANGUAGE_NAME"])
@@ -39,6 +44,36 @@ class EscapingLanguageName(LauncherTestCase):
         self.assertEqual(users_file.read_bytes(), b"the user's own notes")
         self.assertEqual(sorted(p.name for p in self.temp_dir.iterdir()), before,
                          "nothing was written beside the work folder, and the work folder went")
+
+
+class DamagedCopy(LauncherTestCase):
+    """A launcher damaged after the build, as a failing disk or a broken download leaves it."""
+
+    def assertDamagedRun(self, launcher):
+        env, report = self.probe_env()
+        run = run_launcher(launcher, self.display, env)
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.messages, [pinned.MESSAGE_DAMAGED])
+        self.assertEqual(run.captions, [launcher.stem], "the box was shown")
+        self.assertFalse(report.exists(), "the main program was not started")
+        self.assertEqual(self.new_work_folders(), [], "nothing of the run stays")
+
+    def test_one_byte_changed_in_any_entry_starts_nothing_and_leaves_nothing(self):
+        built = LAUNCHER.read_bytes()
+        entries = {r.name: r for r in pe_resources.read_resources(built) if r.type == "BIN"}
+        for entry in (pinned.ENTRY_SSLEAY, pinned.ENTRY_LIBEAY, pinned.ENTRY_MAIN_PROGRAM,
+                      pinned.ENTRY_LANGUAGE_FILE, pinned.ENTRY_LANGUAGE_NAME):
+            with self.subTest(entry=entry):
+                damaged = bytearray(built)
+                at = entries[entry].offset + len(entries[entry].data) // 2
+                damaged[at] ^= 0x10
+                launcher = self.dir / ("damaged-%d" % entry) / "QuorvanePortable.exe"
+                launcher.parent.mkdir()
+                launcher.write_bytes(damaged)
+                self.assertDamagedRun(launcher)
+
+    def test_a_store_without_its_sums_is_damaged(self):
+        self.assertDamagedRun(self.place_launcher(source=WITHOUT_SUMS))
 
 
 class SuperscriptLanguageName(LauncherTestCase):
@@ -119,8 +154,9 @@ def to_unix_path(windows_path, env):
 
 class PrivateWorkFolder(LauncherTestCase):
     def test_nobody_else_can_list_or_open_the_work_folder(self):
-        if os.geteuid() != 0:
-            unavailable_here("needs root to act as a second user")
+        reason = unavailable()
+        if reason:
+            unavailable_here(reason)
         # A temporary folder that the second user can reach: the suite's own prefix lies in the
         # clone, which may lie below a folder that user cannot pass.
         temp = reachable_folder(FOLDER / ("temp-%s" % self.dir.name))

@@ -11,6 +11,7 @@ import unittest
 from pathlib import Path
 
 from harness import LAUNCHER, PAYLOAD, PAYLOAD_NAMES, LauncherTestCase, run_and_look_inside
+import pinned  # noqa: E402 (on the path through harness)
 
 sys.path.insert(0, str(Path(os.environ["LAUNCHER_SOURCE_DIR"]) / "tests" / "build"))
 import crafted  # noqa: E402
@@ -68,7 +69,7 @@ class SignedLauncher(LauncherTestCase):
         self.assertEqual(self.new_work_folders(), [])
 
     def test_one_changed_byte_of_the_store_fails_verification(self):
-        offset, size = resource_offset(self.signed, "'BIN'", 132)
+        offset, size = resource_offset(self.signed, "'BIN'", pinned.ENTRY_MAIN_PROGRAM)
         changed = self.dir / "changed.exe"
         data = bytearray(self.signed.read_bytes())
         data[offset + size // 2] ^= 0x01

@@ -2,12 +2,17 @@
 on a small disk that fills up during each write. What the user sees, what stays on disk, the
 exit status. A suite of its own beside test_temporary_folder.py, so that the two run side by
 side."""
+import os
 import unittest
+from pathlib import Path
 
-from harness import EXTRACT_FAILED, LANGUAGE_NAME, PAYLOAD, PAYLOAD_NAMES, folder_of_length
+from harness import EXTRACT_FAILED, LANGUAGE_NAME, PAYLOAD, PAYLOAD_NAMES, folder_of_length, run_and_look_inside
 from test_temporary_folder import Mount, StartDirectoryCase
 
 PAGE = 4096
+# The demo payload with a main program of 3 MiB and more (the probe with a pattern appended).
+LARGE_LAUNCHER = Path(os.environ["LAUNCHER_LARGE_MAIN_PROGRAM"])
+LARGE_PROGRAM = Path(os.environ["LARGE_MAIN_PROGRAM"])
 
 
 def pages(size):
@@ -76,6 +81,44 @@ class DiskFull(StartDirectoryCase):
                 self.assertEqual(folders, [])
                 self.assertFolderHolds(temp, ["filler"] if room == 0 else [])
 
+
+class LargeMainProgram(StartDirectoryCase):
+    """A main program of more than 1 MiB, which is made as new and written in pieces."""
+
+    def setUp(self):
+        super().setUp()
+        self.launcher = self.place_launcher(folder=self.start, source=LARGE_LAUNCHER)
+
+    def test_written_byte_for_byte(self):
+        env, report = self.probe_env()
+        run, seen = run_and_look_inside(self, self.launcher, env, report)
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.messages, [])
+        self.assertEqual(sorted(seen), sorted(PAYLOAD_NAMES))
+        self.assertTrue(seen["Quorvane.exe"] == LARGE_PROGRAM.read_bytes(), "the 3 MiB program byte for byte")
+        self.assertPayloadCopies(seen, [name for name in PAYLOAD_NAMES if name != "Quorvane.exe"])
+        self.assertEqual(self.new_work_folders(), [])
+
+    def test_space_runs_out_in_a_middle_piece(self):
+        sizes = {name: PAYLOAD[name].stat().st_size for name in PAYLOAD_NAMES}
+        program = LARGE_PROGRAM.read_bytes()
+        # Room for both libraries and for 1.5 MiB and 100 KiB of the program: its seventh piece
+        # of 256 KiB is the one the disk cannot take whole.
+        room = pages(sizes["ssleay32.dll"]) + pages(sizes["libeay32.dll"]) + pages(1536 * 1024 + 100 * 1024)
+        temp = self.dir / "small-disk"
+        Mount(self, temp, "size=%dk" % (room * PAGE // 1024))
+        run, folders = self.run_with_temp(temp)
+        self.assertEqual(run.messages, [EXTRACT_FAILED["Quorvane.exe"]])
+        self.assertEqual(len(self.at_box), 1)
+        at_box = list(self.at_box.values())[0]
+        self.assertEqual(sorted(at_box), ["Quorvane.exe", "libeay32.dll", "ssleay32.dll"])
+        partial = at_box["Quorvane.exe"]
+        self.assertLess(len(partial), len(program))
+        self.assertGreater(len(partial), 1024 * 1024, "some pieces went before the disk was full")
+        self.assertTrue(partial == program[: len(partial)])
+        # Once the box is closed, everything goes, the part of the program too.
+        self.assertEqual(folders, [])
+        self.assertFolderHolds(temp, [])
 
 
 if __name__ == "__main__":

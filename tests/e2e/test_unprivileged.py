@@ -6,7 +6,7 @@ import unittest
 from pathlib import Path
 
 from harness import EXTRACT_FAILED, read_report
-from unprivileged import USER_ID, UnprivilegedCase
+from unprivileged import UnprivilegedCase, user_ids
 
 # A store without the first library's entry: every run stops at once with its message.
 WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
@@ -18,7 +18,7 @@ class UnprivilegedRuns(UnprivilegedCase):
         env, report = self.probe_env()
         run = self.run_as_user(launcher, env)
         self.assertEqual((run.returncode, run.messages), (0, []))
-        self.assertEqual(report.stat().st_uid, USER_ID, "the main program ran as that user")
+        self.assertEqual(report.stat().st_uid, user_ids()[0], "the main program ran as that user")
         work = read_report(report)["current_directory"]
         self.assertTrue(work.lower().startswith(self.temp_windows.lower()), work)
         self.assertEqual(self.new_work_folders(), [])

@@ -1,32 +1,49 @@
 """Runs the launcher as an unprivileged user, for the cases where file and folder permissions
 must hold: as root, Wine writes through read-only files and folder modes.
 
-The runs switch to uid/gid 65534 (nobody) with setpriv, in a Wine prefix and a HOME of that
-user's own in the suite's folder outside the clone (UNPRIVILEGED_DIR: the clone may lie below a
-folder that user cannot pass), set up by tests/wine_prefix_unprivileged.sh (a CTest fixture,
-which also ends that user's wineserver after the suite). The launchers and reports of its runs
-lie there too. The switch is made by the
-`wine` and `wineserver` commands that the set-up writes: `user_env()` puts them first in PATH, so
-`run_launcher` and every other helper that takes an environment run Wine as that user.
+That user, its Wine prefix and its HOME in the suite's folder outside the clone
+(UNPRIVILEGED_DIR: the clone may lie below a folder that user cannot pass) are set up by
+tests/wine_prefix_unprivileged.sh (a CTest fixture, which also ends that user's wineserver after
+the suite), the one description of them: this module knows only the commands that the set-up
+writes into the folder's `bin`. `as-user` runs a command as that user, and the `wine` and
+`wineserver` there run through it: `user_env()` puts them first in PATH, so `run_launcher` and
+every other helper that takes an environment run Wine as that user. The launchers and reports
+of its runs lie in the suite's folder too.
 
 Xvfb, started by root without `-auth`, lets every local client in, so that user's message boxes
 appear on the test's display and are closed as any other.
 """
+import functools
 import os
+import subprocess
 import tempfile
 from pathlib import Path
 
 import harness
 from harness import LauncherTestCase, run_launcher, unavailable_here, work_folders
 
-USER_ID = 65534
-# A command as that user, with no groups.
-AS_USER = ["setpriv", "--reuid=%d" % USER_ID, "--regid=%d" % USER_ID, "--clear-groups"]
 FOLDER = Path(os.environ["UNPRIVILEGED_DIR"])
-PREFIX = FOLDER / "wineprefix"
 BIN = FOLDER / "bin"
+# A command as that user, with no groups, in that user's environment.
+AS_USER = [str(BIN / "as-user")]
 RUNS_DIR = FOLDER / "runs"
-STAMP = PREFIX / ".launcher-tests-configured"
+
+
+@functools.lru_cache(maxsize=None)
+def as_user_says(*command):
+    """What `command`, run as that user, prints."""
+    return subprocess.run([*AS_USER, *command], capture_output=True, text=True, check=True,
+                          timeout=30).stdout.strip()
+
+
+def user_ids():
+    """That user's uid and gid."""
+    return int(as_user_says("id", "-u")), int(as_user_says("id", "-g"))
+
+
+def prefix():
+    """That user's Wine prefix."""
+    return Path(as_user_says("printenv", "WINEPREFIX"))
 
 
 def reachable_folder(path):
@@ -43,7 +60,7 @@ def reachable_folder(path):
 
 def user_env(extra=None):
     """The environment additions of a run as the unprivileged user, with `extra` on top."""
-    env = {"PATH": "%s:%s" % (BIN, os.environ["PATH"]), "WINEPREFIX": str(PREFIX)}
+    env = {"PATH": "%s:%s" % (BIN, os.environ["PATH"]), "WINEPREFIX": str(prefix())}
     env.update(extra or {})
     return env
 
@@ -51,30 +68,30 @@ def user_env(extra=None):
 def unavailable():
     """Why runs as the unprivileged user cannot be made here, or None when they can."""
     if os.geteuid() != 0:
-        return "the tests do not run as root, so setpriv cannot switch to uid %d" % USER_ID
+        return "the tests do not run as root, so setpriv cannot switch to another user"
     said = BIN / "unavailable"  # written by the set-up
     if said.is_file():
         return said.read_text().strip()
-    if not STAMP.is_file():
-        return "uid %d has no Wine prefix at %s: the wine_prefix_unprivileged set-up did not run" % (
-            USER_ID, PREFIX)
+    if not Path(AS_USER[0]).is_file():
+        return "no unprivileged user in %s: the wine_prefix_unprivileged set-up did not run or did not finish" % (
+            FOLDER)
     return None
 
 
 def own(path):
     """Makes `path` itself the unprivileged user's."""
-    os.chown(path, USER_ID, USER_ID, follow_symlinks=False)
+    os.chown(path, *user_ids(), follow_symlinks=False)
 
 
 def to_unix(windows_path):
     """The Unix path of a Wine path on a drive of the unprivileged user's prefix."""
-    return harness.to_unix(windows_path, PREFIX)
+    return harness.to_unix(windows_path, prefix())
 
 
 def user_temp():
     """%TEMP% as the launcher sees it when run as that user (with its trailing backslash), and
     its Unix side. Wine made it when it set the prefix up, so it is that user's."""
-    return harness.wine_temp(PREFIX, user_env())
+    return harness.wine_temp(prefix(), user_env())
 
 
 class UnprivilegedCase(LauncherTestCase):

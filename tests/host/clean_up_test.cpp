@@ -40,7 +40,7 @@ enum class There { Nothing, File, ReadOnlyFile, Folder };
 struct DeleteCase {
     const char* label;
     There there;
-    int failingAttempts;
+    unsigned long long heldUntilMs;  // another process lets go of it then; 0: nobody holds it
     const char* calls;  // D for a DeleteFile, P for a pause of 500 ms, in order
     bool stays;
 };
@@ -48,16 +48,18 @@ void PrintTo(const DeleteCase& row, std::ostream* out) { *out << row.label; }
 
 const DeleteCase kDeleteCases[] = {
     {"DeletedAtFirstAttempt", There::File, 0, "D", false},
-    {"DeletedAtSecondAttempt", There::File, 1, "DPD", false},
-    {"DeletedAtThirdAttempt", There::File, 2, "DPDPD", false},
-    {"NeverDeleted", There::File, scripted::kNever, "DPDPDP", true},
+    {"DeletedAtSecondAttempt", There::File, 500, "DPD", false},
+    {"DeletedAtThirdAttempt", There::File, 1000, "DPDPD", false},
+    // Let go of just after the last attempt.
+    {"HeldThroughThreeAttempts", There::File, 1501, "DPDPDP", true},
+    {"NeverDeleted", There::File, scripted::kForever, "DPDPDP", true},
     {"NotPresent", There::Nothing, 0, "", false},
     // Present, but DeleteFile cannot remove a folder.
     {"FolderOfThatName", There::Folder, 0, "DPDPDP", true},
     // Made read-only by the main program: the refused delete clears that and tries again at
     // once, since nothing is left to wait for.
     {"ReadOnlyFile", There::ReadOnlyFile, 0, "DD", false},
-    {"ReadOnlyFileAlsoHeld", There::ReadOnlyFile, scripted::kNever, "DDPDPDP", true},
+    {"ReadOnlyFileAlsoHeld", There::ReadOnlyFile, scripted::kForever, "DDPDPDP", true},
 };
 
 class DeleteTest : public CleanUpTest, public ::testing::WithParamInterface<DeleteCase> {};
@@ -68,7 +70,7 @@ TEST_P(DeleteTest, TriesUpToThreeTimesPausingAfterEachFailure) {
         os.AddFile("x.dll", "bytes", row.there == There::ReadOnlyFile);
     }
     if (row.there == There::Folder) os.AddFolder(os.Resolve("x.dll"));
-    if (row.failingAttempts) os.deleteFailures["x.dll"] = row.failingAttempts;
+    if (row.heldUntilMs) os.HoldElsewhere("x.dll", scripted::Sharing::Nothing, row.heldUntilMs);
 
     DeleteExtractedFile("x.dll");
 
@@ -106,7 +108,7 @@ class StuckFileTest : public CleanUpTest, public ::testing::WithParamInterface<s
 
 TEST_P(StuckFileTest, DoesNotStopTheRestOfTheCleanUp) {
     const ExpectedFile& stuck = kExpectedFiles[GetParam()];
-    os.deleteFailures[stuck.name] = scripted::kNever;
+    os.HoldElsewhere(stuck.name);
 
     CleanUp();
 

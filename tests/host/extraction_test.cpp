@@ -1,8 +1,12 @@
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "entry_extraction.h"
+#include "entry_sum.h"
 #include "launcher_fixture.h"
 
 namespace {
@@ -136,8 +140,8 @@ TEST_P(MainProgramPresentTest, IsAlwaysWrittenAfresh) {
         EXPECT_EQ(os.Content("Quorvane.exe"), kMainProgramBytes);
         EXPECT_TRUE(Messages().empty());
     } else {
-        EXPECT_EQ(Messages(), std::vector<std::string>{"MessageBox Failed to extract Quorvane.exe"});
-        EXPECT_EQ(os.Count(Call::FindEntry, "129"), 0);
+        EXPECT_EQ(Messages(), std::vector<std::string>{std::string("MessageBox ") + PINNED_MESSAGE_MAIN_PROGRAM});
+        EXPECT_EQ(os.Count(Call::FindEntry, std::to_string(PINNED_ENTRY_LANGUAGE_FILE)), 0);
         if (row.kind == Kind::ReadOnlyFile) {
             EXPECT_EQ(os.Content("Quorvane.exe"), kOldBytes);
         }
@@ -210,7 +214,7 @@ TEST_P(FailureTest, ShowsThatFilesMessageAndTriesNothingFurther) {
         EXPECT_EQ(os.Content(file.name), "<absent>") << file.name;
     }
     if (index < 3) {
-        EXPECT_EQ(os.Count(Call::FindEntry, "134"), 0);
+        EXPECT_EQ(os.Count(Call::FindEntry, std::to_string(PINNED_ENTRY_LANGUAGE_NAME)), 0);
     }
     EXPECT_TRUE(os.openFiles.empty());
     ExpectEveryFoundEntryReleasedOnce();
@@ -251,7 +255,7 @@ TEST_P(NoLanguageNameTest, FailsWithTheLanguageMessageAfterTheOthers) {
     EXPECT_FALSE(files.created[3]);
     ExpectWritten(3);
     EXPECT_EQ(os.Below(kFolder).size(), 3u);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"MessageBox Failed to extract language.ini"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{std::string("MessageBox ") + PINNED_MESSAGE_LANGUAGE_FILE});
     ExpectEveryFoundEntryReleasedOnce();
 }
 
@@ -290,15 +294,15 @@ TEST_P(EntryTest, GivesTrueOnlyForAFullWriteAndReleasesTheEntry) {
     row.script(os);
     StoreEntry entry = FindEntry(IDR_SSLEAY);
     ASSERT_TRUE(entry);
-    bool written = !row.written;
+    Extraction result = Extraction::Damaged;
 
     bool created = false;
-    EXPECT_NO_THROW(written = ExtractEntry(entry, "out.bin", created));
+    EXPECT_NO_THROW(result = ExtractEntry(entry, SumOf(row.bytes.data(), row.bytes.size()), "out.bin", created));
 
-    EXPECT_EQ(written, row.written);
+    EXPECT_EQ(result, row.written ? Extraction::Written : Extraction::Failed);
     EXPECT_EQ(created, row.left != "<absent>" && row.label != std::string("ReadOnlyFileStays"));
     EXPECT_EQ(os.Content("out.bin"), row.left);
-    EXPECT_EQ(os.Count(Call::Release, "131"), 1);
+    EXPECT_EQ(os.Count(Call::Release, std::to_string(PINNED_ENTRY_SSLEAY)), 1);
     // A failed write still closes the file: no handle is left behind.
     EXPECT_TRUE(os.openFiles.empty());
     EXPECT_EQ(os.Count(Call::Open, "out.bin"), 1);
@@ -323,10 +327,10 @@ void PrintTo(const PathLimitCase& row, std::ostream* out) { *out << row.label; }
 // language name takes at most 219 bytes (its own rule), so its rows need a longer folder.
 const PathLimitCase kPathLimitCases[] = {
     {"SsleayFullPath259", 246, 5, nullptr},
-    {"SsleayFullPath260", 247, 5, "Failed to extract ssleay32.dll"},
+    {"SsleayFullPath260", 247, 5, PINNED_MESSAGE_SSLEAY},
     {"LanguageFullPath259", 39, 219, nullptr},
-    {"LanguageFullPath260", 40, 219, "Failed to extract language.ini"},
-    {"LanguageNameOf260", 4, 260, "Failed to extract language.ini"},
+    {"LanguageFullPath260", 40, 219, PINNED_MESSAGE_LANGUAGE_FILE},
+    {"LanguageNameOf260", 4, 260, PINNED_MESSAGE_LANGUAGE_FILE},
 };
 
 class PathLimitTest : public ExtractionTest, public ::testing::WithParamInterface<PathLimitCase> {};
@@ -358,3 +362,149 @@ TEST_P(PathLimitTest, FullPathsFrom260CharactersCannotBeWritten) {
 INSTANTIATE_TEST_SUITE_P(Extraction, PathLimitTest, ::testing::ValuesIn(kPathLimitCases), LabelName());
 
 }  // namespace
+
+// --- large entries: made as new, written in pieces ---
+
+namespace large {
+
+const unsigned long kMiB = 1024 * 1024;
+
+// `size` bytes of zeros that take no memory until written to, which nothing does.
+class ZeroBytes {
+public:
+    explicit ZeroBytes(unsigned long size)
+        : size_(size), bytes_(mmap(nullptr, size ? size : 1, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {}
+    ~ZeroBytes() { munmap(bytes_, size_ ? size_ : 1); }
+    const void* bytes() const { return bytes_; }
+
+private:
+    unsigned long size_;
+    void* bytes_;
+};
+
+// The calls that write an entry of `size` bytes to out.bin: today's three up to 1 MiB, else a
+// new file and pieces of 256 KiB.
+std::vector<std::string> WritePlan(unsigned long size) {
+    if (size <= kLargestSingleWrite) {
+        std::vector<std::string> plan = {"Open out.bin"};
+        if (size) plan.push_back("Write out.bin " + std::to_string(size));
+        plan.push_back("Close out.bin");
+        return plan;
+    }
+    std::vector<std::string> plan = {"CreateNew out.bin"};
+    for (unsigned long done = 0; done < size; done += 256 * 1024) {
+        plan.push_back("Write out.bin " + std::to_string(std::min(size - done, 256ul * 1024)));
+    }
+    plan.push_back("Close out.bin");
+    return plan;
+}
+
+struct PlanCase {
+    const char* label;
+    unsigned long size;
+    size_t pieces;  // write calls
+};
+void PrintTo(const PlanCase& row, std::ostream* out) { *out << row.label; }
+
+const PlanCase kPlanCases[] = {
+    {"Empty", 0, 0},
+    {"OneMiB", kMiB, 1},
+    {"OneMiBAndOne", kMiB + 1, 5},
+    {"HalfAGiBAndThree", 512 * kMiB + 3, 2049},
+};
+
+class WritePlanTest : public ExtractionTest, public ::testing::WithParamInterface<PlanCase> {};
+
+TEST_P(WritePlanTest, OneWriteUpToOneMiBThenANewFileInPiecesOf256KiB) {
+    const PlanCase& row = GetParam();
+    const ZeroBytes zeros(row.size);
+    payload.SetRaw(IDR_MAIN_PROGRAM, zeros.bytes(), row.size);
+    os.keepNoWrittenBytes = true;
+    StoreEntry entry = FindEntry(IDR_MAIN_PROGRAM);
+    bool created = false;
+
+    EXPECT_EQ(ExtractEntry(entry, SumOf(zeros.bytes(), row.size), "out.bin", created), Extraction::Written);
+
+    EXPECT_TRUE(created);
+    const std::vector<std::string> plan = WritePlan(row.size);
+    EXPECT_EQ(os.Events({Call::Open, Call::CreateNew, Call::Write, Call::Close}), plan);
+    EXPECT_EQ(static_cast<size_t>(os.Count(Call::Write)), row.pieces);
+    EXPECT_EQ(os.writtenBytes["out.bin"], row.size);
+    EXPECT_EQ(os.Count(Call::Release, std::to_string(IDR_MAIN_PROGRAM)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extraction, WritePlanTest, ::testing::ValuesIn(kPlanCases), LabelName());
+
+// 3 MiB and 5 bytes of a pattern that shows a piece out of place: 13 pieces, the last of 5 bytes.
+std::string LargeProgram() {
+    std::string bytes(3 * kMiB + 5, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
+    return bytes;
+}
+
+struct LargeCase {
+    const char* label;
+    void (*script)(scripted::State&);
+    size_t written;  // bytes in the file afterwards; the whole entry when it is written
+    bool replaces;   // a file of the name was there, so it is created over
+};
+void PrintTo(const LargeCase& row, std::ostream* out) { *out << row.label; }
+
+const size_t kWhole = static_cast<size_t>(-1);
+const LargeCase kLargeCases[] = {
+    {"Written", [](scripted::State&) {}, kWhole, false},
+    {"ReplacesAFileOfThatName", [](scripted::State& os) { os.AddFile("Quorvane.exe", "an old, shorter file"); },
+     kWhole, true},
+    {"ThirdPieceFails", [](scripted::State& os) { os.pieceFaults["Quorvane.exe"] = {3, 0, false}; },
+     2 * 256 * 1024, false},
+    {"ThirdPieceShort", [](scripted::State& os) { os.pieceFaults["Quorvane.exe"] = {3, 1000, true}; },
+     2 * 256 * 1024 + 1000, false},
+    {"LastPieceShort", [](scripted::State& os) { os.pieceFaults["Quorvane.exe"] = {13, 4, true}; },
+     3 * kMiB + 4, false},
+    {"CannotBeCreated", [](scripted::State& os) { os.createFails.insert("Quorvane.exe"); }, 0, false},
+};
+
+class LargeEntryTest : public ExtractionTest, public ::testing::WithParamInterface<LargeCase> {};
+
+TEST_P(LargeEntryTest, IsWrittenByteForByteOrFailsWithItsMessage) {
+    const LargeCase& row = GetParam();
+    const std::string program = LargeProgram();
+    payload.Set(IDR_MAIN_PROGRAM, program);
+    row.script(os);
+    ExtractedFiles files;
+
+    EXPECT_EQ(ExtractPackagedFiles(files), row.written == kWhole);
+
+    if (row.written == kWhole) {
+        EXPECT_TRUE(Messages().empty());
+        EXPECT_TRUE(os.Content("Quorvane.exe") == program);
+        EXPECT_EQ(os.Count(Call::Write, "Quorvane.exe 262144"), 12);
+        EXPECT_EQ(os.Count(Call::Write, "Quorvane.exe 5"), 1);
+    } else {
+        EXPECT_EQ(Messages(), std::vector<std::string>{"MessageBox Failed to extract Quorvane.exe"});
+        // Nothing after the failed piece: what was written is this run's, and goes.
+        EXPECT_EQ(os.Count(Call::FindEntry, std::to_string(IDR_LANGUAGE_FILE)), 0);
+    }
+    if (row.written != 0) {
+        EXPECT_TRUE(files.created[2]);
+        const size_t left = row.written == kWhole ? program.size() : row.written;
+        EXPECT_TRUE(os.Content("Quorvane.exe") == program.substr(0, left));
+    } else {
+        EXPECT_FALSE(files.created[2]);
+        EXPECT_EQ(os.Content("Quorvane.exe"), "<absent>");
+    }
+    // Made as new; only a name that exists is created over, with the same bytes in the end.
+    std::vector<std::string> opened = {"CreateNew Quorvane.exe"};
+    if (row.replaces) opened.push_back("Open Quorvane.exe");
+    std::vector<std::string> seen;
+    for (const std::string& text : os.Events({Call::CreateNew, Call::Open})) {
+        if (text.find("Quorvane.exe") != std::string::npos) seen.push_back(text);
+    }
+    EXPECT_EQ(seen, opened);
+    EXPECT_TRUE(os.openFiles.empty());
+    ExpectEveryFoundEntryReleasedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Extraction, LargeEntryTest, ::testing::ValuesIn(kLargeCases), LabelName());
+
+}  // namespace large

@@ -196,7 +196,7 @@ TEST_P(StartPathTest, APathThatCannotBeHadWholeIsSaidAndNothingIsWritten) {
     EXPECT_EQ(AfxWinMain(nullptr), 0);
 
     ASSERT_EQ(os.boxes.size(), 1u);
-    EXPECT_EQ(os.boxes[0].text, row.runs ? "Failed to extract ssleay32.dll" : "Failed to start Quorvane.exe");
+    EXPECT_EQ(os.boxes[0].text, row.runs ? PINNED_MESSAGE_SSLEAY : PINNED_MESSAGE_START_FAILED);
     EXPECT_EQ(os.boxes[0].caption, row.caption);
     EXPECT_EQ(os.Count(Call::CreateFolder, "0f8fad5b-d9cb-469f-a165-70867728950e"), row.runs ? 1 : 0);
     EXPECT_TRUE(os.Events({Call::Open, Call::CreateProcess}).empty());
@@ -225,7 +225,7 @@ TEST_P(CaptionTest, IsTheExactFileNameWithoutItsExtension) {
     PlaceAt(GetParam().path, "D:\\P\\START~1.EXE");
     AfxWinInit(theLauncherApp, nullptr);
 
-    AfxMessageBox("Failed to extract ssleay32.dll", 0, 0);
+    AfxMessageBox(PINNED_MESSAGE_SSLEAY, 0, 0);
 
     ASSERT_EQ(os.boxes.size(), 1u);
     EXPECT_EQ(os.boxes[0].caption, GetParam().caption);
@@ -236,12 +236,12 @@ INSTANTIATE_TEST_SUITE_P(Framework, CaptionTest, ::testing::ValuesIn(kCaptionCas
 TEST_F(StartUpTest, MessageBoxHasAnOkButtonAndAnExclamationMark) {
     AfxWinInit(theLauncherApp, nullptr);
 
-    AfxMessageBox("Failed to extract ssleay32.dll", 0, 0);
+    AfxMessageBox(PINNED_MESSAGE_SSLEAY, 0, 0);
     // A style that names its own icon keeps it.
     AfxMessageBox("with a stop sign", 0x10, 0);
 
     ASSERT_EQ(os.boxes.size(), 2u);
-    EXPECT_EQ(os.boxes[0].text, "Failed to extract ssleay32.dll");
+    EXPECT_EQ(os.boxes[0].text, PINNED_MESSAGE_SSLEAY);
     EXPECT_EQ(os.boxes[0].type, 0x30u) << "an OK button and the exclamation mark";
     EXPECT_EQ(os.boxes[1].type, 0x10u);
 }

@@ -58,15 +58,16 @@ const SweepCase kSweepCases[] = {
     {"ReparsePointStays", [](scripted::State& os) { os.nodes.at(kLeft).reparsePoint = true; }, kAllFiles, false},
     // The current directory of a live process: its launcher or its main program still runs,
     // or a process the main program started. Another user's folder is refused alike.
-    {"InUseStays", [](scripted::State& os) { os.heldFolders.insert(kLeft); }, kAllFiles, true},
+    {"InUseStays", [](scripted::State& os) { os.HoldElsewhere(kLeft, scripted::Sharing::ReadAndWrite); }, kAllFiles,
+     true},
     // Its launcher was ended, but the main program runs on from another folder: its file
-    // cannot go, and nothing of its folder may.
+    // cannot go (access denied, not a sharing refusal), and nothing of its folder may.
     {"MainProgramStillRunsStays",
      [](scripted::State& os) { os.deleteFailures[kLeft + "\\Quorvane.exe"] = scripted::kNever; }, kAllFiles, true},
     {"FileOfTheMainProgramsStaysWithTheFolder",
      [](scripted::State& os) { os.AddFile(kLeft + "\\settings.dat", "saved"); }, {"settings.dat"}, true},
     // One attempt each, no pauses: a library another process holds open stays, the rest goes.
-    {"HeldLibraryStays", [](scripted::State& os) { os.heldFiles.insert(kLeft + "\\libeay32.dll"); },
+    {"HeldLibraryStays", [](scripted::State& os) { os.HoldElsewhere(kLeft + "\\libeay32.dll"); },
      {"libeay32.dll"}, true},
     {"ReadOnlyLibraryGoes", [](scripted::State& os) { os.nodes.at(kLeft + "\\ssleay32.dll").readOnly = true; }, kGone,
      true},
@@ -269,7 +270,7 @@ const OwnBytesCase kOwnBytesCases[] = {
      [](scripted::State& os, const std::string& path, const std::string&) { os.nodes.at(path).reparsePoint = true; },
      {"libeay32.dll"}},
     {"SharingRefusedStays", "libeay32.dll",
-     [](scripted::State& os, const std::string& path, const std::string&) { os.heldFiles.insert(path); },
+     [](scripted::State& os, const std::string& path, const std::string&) { os.HoldElsewhere(path); },
      {"libeay32.dll"}},
     {"AFolderOfThatNameStays", "libeay32.dll",
      [](scripted::State& os, const std::string& path, const std::string&) {
@@ -361,7 +362,7 @@ protected:
         const std::string path = own.empty() ? std::string() : kTemp + "\\" + own;
         FinishInterruptedRuns(WorkFolder{(kTemp + "\\").c_str(), path.c_str()}, budget);
         std::vector<std::string> tried;
-        for (const std::string& event : os.Events({Call::OpenFolderExclusively})) tried.push_back(event.substr(event.size() - 36, 1));
+        for (const std::string& event : os.Events({Call::OpenFolderExclusively})) tried.push_back(event.substr(event.size() - kUuidTextLength, 1));
         return tried;
     }
 };
@@ -408,7 +409,7 @@ TEST_F(BudgetTest, FoldersThatStaySpendTheirOwnShareOfTheWhole) {
     // A folder that is in use, or another user's, stays, and counts so too; one that stays but
     // lost this build's files to the run does not.
     Leave(os, NeverGoFolder(6));
-    os.heldFolders.insert(NeverGoFolder(7));
+    os.HoldElsewhere(NeverGoFolder(7), scripted::Sharing::ReadAndWrite);
     os.nodes.at(NeverGoFolder(8)).othersOwn = true;
     EXPECT_EQ(Tried("50000000-0000-4000-8000-000000000001", Milliseconds(20, 1000)),
               (std::vector<std::string>{"6", "7", "8"}));

@@ -138,8 +138,8 @@ TEST_P(EditedStoreTest, BadLanguageNameFailsWithTheLanguageMessageAndTouchesNoth
 
     RunLaunchSequence();
 
-    EXPECT_EQ(Messages(), std::vector<std::string>{"MessageBox Failed to extract language.ini"});
-    EXPECT_EQ(os.Count(Call::FindEntry, "129"), 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{std::string("MessageBox ") + PINNED_MESSAGE_LANGUAGE_FILE});
+    EXPECT_EQ(os.Count(Call::FindEntry, std::to_string(PINNED_ENTRY_LANGUAGE_FILE)), 0);
     EXPECT_EQ(os.Count(Call::Search, name), 0);
     EXPECT_EQ(os.Count(Call::Open, name), 0);
     EXPECT_EQ(os.Count(Call::DeleteFile, name), 0);

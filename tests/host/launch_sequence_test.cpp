@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,7 @@ TEST_P(NoWorkFolderTest, SaysSoAsForTheFirstFileAndEnds) {
 
     RunLaunchSequence();
 
-    EXPECT_EQ(Messages(), std::vector<std::string>{"MessageBox Failed to extract ssleay32.dll"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{std::string("MessageBox ") + PINNED_MESSAGE_SSLEAY});
     // Neither the start directory nor the temporary folder gets anything written or started,
     // and nothing is left: no folder.
     EXPECT_TRUE(os.Events({Call::Search, Call::FindEntry, Call::Open, Call::CreateProcess, Call::DeleteFile}).empty());
@@ -119,14 +120,14 @@ void PrintTo(const FailedRunCase& row, std::ostream* out) { *out << row.label; }
 
 const FailedRunCase kFailedRunCases[] = {
     {"FileCannotBeCreated", [](scripted::State& os) { os.createFails.insert("libeay32.dll"); },
-     "Failed to extract libeay32.dll", {"ssleay32.dll"}},
+     PINNED_MESSAGE_LIBEAY, {"ssleay32.dll"}},
     // The partly written file is this run's too.
     {"FileWrittenInPart", [](scripted::State& os) { os.shortWrites["Quorvane.exe"] = 4; },
-     "Failed to extract Quorvane.exe", {"ssleay32.dll", "libeay32.dll", "Quorvane.exe"}},
+     PINNED_MESSAGE_MAIN_PROGRAM, {"ssleay32.dll", "libeay32.dll", "Quorvane.exe"}},
     {"LanguageFileCannotBeClosed", [](scripted::State& os) { os.closeFails.insert("ChineseSimplified.ini"); },
-     "Failed to extract language.ini", {"ssleay32.dll", "libeay32.dll", "Quorvane.exe", "ChineseSimplified.ini"}},
+     PINNED_MESSAGE_LANGUAGE_FILE, {"ssleay32.dll", "libeay32.dll", "Quorvane.exe", "ChineseSimplified.ini"}},
     {"MainProgramCannotStart", [](scripted::State& os) { os.noPrograms.insert(std::string(kWorkFolder) + "\\Quorvane.exe"); },
-     "Failed to start Quorvane.exe", {"ssleay32.dll", "libeay32.dll", "Quorvane.exe", "ChineseSimplified.ini"}},
+     PINNED_MESSAGE_START_FAILED, {"ssleay32.dll", "libeay32.dll", "Quorvane.exe", "ChineseSimplified.ini"}},
 };
 
 class FailedRunTest : public LauncherTest, public ::testing::WithParamInterface<FailedRunCase> {};
@@ -151,5 +152,130 @@ TEST_P(FailedRunTest, SaysSoThenLeavesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Launch, FailedRunTest, ::testing::ValuesIn(kFailedRunCases), LabelName());
+
+// --- a store whose bytes are not the build's ---
+
+struct DamagedCase {
+    const char* label;
+    void (*damage)(Payload&);
+    std::vector<std::string> deleted;  // in this order: what the run wrote before it found out
+};
+void PrintTo(const DamagedCase& row, std::ostream* out) { *out << row.label; }
+
+// More than 1 MiB, so that it is written in pieces and its sum known only after the last.
+std::string LargeMainProgram() {
+    std::string bytes(2 * 1024 * 1024 + 17, 'p');
+    for (size_t i = 0; i < bytes.size(); i += 4093) bytes[i] = static_cast<char>(i);
+    return bytes;
+}
+
+const DamagedCase kDamagedCases[] = {
+    {"Ssleay", [](Payload& payload) { payload.Damage(IDR_SSLEAY, 3); }, {}},
+    {"Libeay", [](Payload& payload) { payload.Damage(IDR_LIBEAY); }, {"ssleay32.dll"}},
+    {"MainProgram", [](Payload& payload) { payload.Damage(IDR_MAIN_PROGRAM, 20); }, {"ssleay32.dll", "libeay32.dll"}},
+    {"LanguageName", [](Payload& payload) { payload.Damage(IDR_LANGUAGE_NAME, 1); },
+     {"ssleay32.dll", "libeay32.dll", "Quorvane.exe"}},
+    {"LanguageFile", [](Payload& payload) { payload.Damage(IDR_LANGUAGE_FILE, 2); },
+     {"ssleay32.dll", "libeay32.dll", "Quorvane.exe"}},
+    // Found after its last piece: the whole file was written, and goes.
+    {"LargeMainProgramInItsLastPiece",
+     [](Payload& payload) {
+         payload.Set(IDR_MAIN_PROGRAM, LargeMainProgram());
+         payload.Damage(IDR_MAIN_PROGRAM, 2 * 1024 * 1024 + 16);
+     },
+     {"ssleay32.dll", "libeay32.dll", "Quorvane.exe"}},
+    {"LargeMainProgramInItsFirstPiece",
+     [](Payload& payload) {
+         payload.Set(IDR_MAIN_PROGRAM, LargeMainProgram());
+         payload.Damage(IDR_MAIN_PROGRAM, 0);
+     },
+     {"ssleay32.dll", "libeay32.dll", "Quorvane.exe"}},
+    {"NoSums", [](Payload& payload) { payload.RemoveSums(); }, {}},
+};
+
+class DamagedStoreTest : public LauncherTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedStoreTest, StartsNothingSaysSoOnceAndLeavesNothing) {
+    GetParam().damage(payload);
+
+    RunLaunchSequence();
+
+    EXPECT_EQ(Messages(), std::vector<std::string>{std::string("MessageBox ") + PINNED_MESSAGE_DAMAGED});
+    EXPECT_EQ(os.Count(Call::CreateProcess), 0);
+    // A damaged entry of up to 1 MiB is never written; the files before it go.
+    std::vector<std::string> deleted;
+    for (const std::string& name : GetParam().deleted) deleted.push_back("DeleteFile " + name);
+    EXPECT_EQ(os.Events({Call::DeleteFile}), deleted);
+    std::vector<std::string> opened;
+    for (const std::string& text : os.Events({Call::Open, Call::CreateNew})) opened.push_back(text.substr(text.find(' ') + 1));
+    EXPECT_EQ(opened, GetParam().deleted);
+    EXPECT_FALSE(os.IsFolder(kWork));
+    EXPECT_TRUE(FilesOf(os).empty());
+    ExpectEveryFoundEntryReleasedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Launch, DamagedStoreTest, ::testing::ValuesIn(kDamagedCases), LabelName());
+
+// --- how the main program ended ---
+
+struct ExitStatusCase {
+    const char* label;
+    std::optional<unsigned long> status;  // none: the wait cannot read it
+    bool said;                            // the start's failure, after the clean-up
+};
+void PrintTo(const ExitStatusCase& row, std::ostream* out) { *out << row.label; }
+
+const ExitStatusCase kExitStatusCases[] = {
+    // The loader's own failures: the program never ran.
+    {"LibraryNotFound", 0xC0000135UL, true},
+    {"OrdinalNotFound", 0xC0000138UL, true},
+    {"EntryPointNotFound", 0xC0000139UL, true},
+    {"BadImage", 0xC000007BUL, true},
+    {"LibraryStartUpFailed", 0xC0000142UL, true},
+    // The program's own business, its crash included.
+    {"Success", 0UL, false},
+    {"Failure", 1UL, false},
+    {"AccessViolation", 0xC0000005UL, false},
+    {"NeighbourOfTheLoadersStatuses", 0xC0000134UL, false},
+    {"AllBitsSet", 0xFFFFFFFFUL, false},
+    {"Unreadable", std::nullopt, false},
+};
+
+class ExitStatusTest : public LauncherTest, public ::testing::WithParamInterface<ExitStatusCase> {
+protected:
+    void TearDown() override {
+        theLauncherApp.m_pszAppName = nullptr;
+        LauncherTest::TearDown();
+    }
+};
+
+TEST_P(ExitStatusTest, OnlyTheLoadersFailureIsSaidAndOnlyOnceAllIsCleanedUp) {
+    const ExitStatusCase& row = GetParam();
+    os.exitStatus = row.status;
+
+    EXPECT_EQ(AfxWinMain(nullptr), 0);
+
+    std::vector<std::string> expected = {
+        "Wait",
+        "DeleteFile ssleay32.dll",
+        "DeleteFile libeay32.dll",
+        "DeleteFile Quorvane.exe",
+        "DeleteFile ChineseSimplified.ini",
+        "CloseHandle process",
+        "CloseHandle thread",
+        "RemoveFolder " + kWork,
+    };
+    if (row.said) expected.push_back(std::string("MessageBox ") + PINNED_MESSAGE_START_FAILED);
+    EXPECT_EQ(os.Events({Call::Wait, Call::DeleteFile, Call::CloseHandle, Call::RemoveFolder, Call::MessageBox}), expected);
+    EXPECT_EQ(os.Count(Call::CreateProcess), 1) << "a program the loader ended is not started again";
+    EXPECT_TRUE(os.Below(kTempFolder).empty());
+    EXPECT_TRUE(FilesOf(os).empty());
+    // The sweep of earlier runs still comes last: it shows nothing, and the user waits for none.
+    const std::vector<std::string> ends = os.Events({Call::RemoveFolder, Call::MessageBox, Call::ListFolder});
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.back(), "ListFolder C:\\Users\\u\\Temp\\");
+}
+
+INSTANTIATE_TEST_SUITE_P(Launch, ExitStatusTest, ::testing::ValuesIn(kExitStatusCases), LabelName());
 
 }  // namespace

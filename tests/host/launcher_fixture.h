@@ -11,6 +11,7 @@
 
 #include "afx_app.h"
 #include "afx_file.h"
+#include "entry_sum.h"
 #include "executable_path.h"
 #include "launcher_app.h"
 #include "payload_ids.h"
@@ -40,7 +41,8 @@ const ExpectedFile kExpectedFiles[] = {
     {kLanguageName, IDR_LANGUAGE_FILE, kLanguageFileBytes, PINNED_MESSAGE_LANGUAGE_FILE},
 };
 
-// The entry table the store serves; every change is served at once.
+// The entry table the store serves, with the table of the entries' sums that a build records,
+// computed from the bytes served; every change is served at once.
 class Payload {
 public:
     Payload() {
@@ -70,12 +72,42 @@ public:
         entries_.erase(id);
         Install();
     }
+    // Changes the byte at `at` of entry `id` after its sum was recorded, as a damaged copy
+    // would; a raw entry keeps its bytes and gets a recorded sum that they do not give.
+    void Damage(unsigned short id, size_t at = 0) {
+        const TableEntry& entry = entries_.at(id);
+        recorded_[id] = SumOf(entry.bytes, entry.size);
+        auto owned = owned_.find(id);
+        if (owned != owned_.end() && owned->second.data() == entry.bytes) {
+            owned->second[at] = static_cast<char>(owned->second[at] ^ 0x20);
+        } else {
+            recorded_[id] ^= 1;
+        }
+        Install();
+    }
+    // Serves no table of sums, as a store that lost it.
+    void RemoveSums() {
+        servesSums_ = false;
+        Install();
+    }
 
 private:
     void Install() {
         if (!observer_) return;
         table_.clear();
-        for (const auto& entry : entries_) table_.push_back(entry.second);
+        sums_.clear();
+        for (const auto& entry : entries_) {
+            table_.push_back(entry.second);
+            auto recorded = recorded_.find(entry.first);
+            const unsigned sum = recorded != recorded_.end() ? recorded->second
+                                                             : SumOf(entry.second.bytes, entry.second.size);
+            for (unsigned word : {static_cast<unsigned>(entry.first), sum}) {
+                for (int i = 0; i < 4; ++i) sums_.push_back(static_cast<char>(word >> (8 * i)));
+            }
+        }
+        if (servesSums_) {
+            table_.push_back(TableEntry{IDR_ENTRY_SUMS, sums_.data(), static_cast<unsigned long>(sums_.size())});
+        }
         UseEntryTable(table_.data(), table_.size(), observer_);
     }
 
@@ -83,6 +115,9 @@ private:
     std::map<unsigned short, std::string> owned_;
     std::map<unsigned short, TableEntry> entries_;
     std::vector<TableEntry> table_;
+    std::map<unsigned short, unsigned> recorded_;  // sums recorded before a Damage
+    std::string sums_;
+    bool servesSums_ = true;
 };
 
 // The volume that answered last, which the framework keeps for the process

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "executable_path.h"
 #include "launcher_fixture.h"
 #include "main_program_run.h"
 
@@ -46,7 +47,7 @@ TEST_P(CommandLineTest, StartsTheWorkFoldersMainProgramWithTheLauncherFolder) {
     os.AddFile(os.Resolve(row.workFolder + "\\Quorvane.exe"), kMainProgramBytes);
     ProcessHandles mainProgram;
 
-    EXPECT_TRUE(RunMainProgram(row.workFolder.c_str(), mainProgram));
+    EXPECT_EQ(RunMainProgram(row.workFolder.c_str(), mainProgram), RunOutcome::Ended);
 
     EXPECT_EQ(os.startedProgram, row.workFolder + "\\Quorvane.exe");
     EXPECT_EQ(os.startedCommandLine, row.commandLine);
@@ -73,7 +74,7 @@ TEST_F(MainProgramRunTest, ProgramThatCannotStartIsNotWaitedFor) {
         SCOPED_TRACE(workFolder);
         ProcessHandles mainProgram;
 
-        EXPECT_FALSE(RunMainProgram(workFolder, mainProgram));
+        EXPECT_EQ(RunMainProgram(workFolder, mainProgram), RunOutcome::NotStarted);
 
         EXPECT_FALSE(mainProgram.process.is_valid());
         EXPECT_FALSE(mainProgram.thread.is_valid());
@@ -85,40 +86,38 @@ TEST_F(MainProgramRunTest, ProgramThatCannotStartIsNotWaitedFor) {
 
 // --- a program file that another process holds for a moment ---
 
-using Outcomes = std::vector<StartOutcome>;
-const StartOutcome kInUse = StartOutcome::FileInUse;
-const StartOutcome kRefused = StartOutcome::Refused;
-const StartOutcome kStarted = StartOutcome::Started;
-
 struct StartRetryCase {
     const char* label;
-    Outcomes outcomes;  // the system's answers, in order
+    unsigned long long heldUntilMs;  // a scanner lets go of the file then; 0: nobody holds it
+    bool program;                    // the file is a program the system starts
     const char* calls;  // S for a start, P for a pause of 500 ms, W for the wait, in order
     bool started;
 };
 void PrintTo(const StartRetryCase& row, std::ostream* out) { *out << row.label; }
 
 const StartRetryCase kStartRetryCases[] = {
-    {"StartsAtOnce", {kStarted}, "SW", true},
+    {"StartsAtOnce", 0, true, "SW", true},
     // A scanner that opened the new file without sharing lets go of it soon.
-    {"HeldOnceThenStarts", {kInUse, kStarted}, "SPSW", true},
-    {"HeldTwiceThenStarts", {kInUse, kInUse, kStarted}, "SPSPSW", true},
-    // Three attempts in all; no pause after the last, the user is told at once.
-    {"HeldThroughThreeAttempts", {kInUse, kInUse, kInUse, kStarted}, "SPSPS", false},
+    {"HeldOnceThenStarts", 500, true, "SPSW", true},
+    {"HeldTwiceThenStarts", 1000, true, "SPSPSW", true},
+    // Three attempts in all; no pause after the last, the user is told at once, though a
+    // fourth would have started.
+    {"HeldThroughThreeAttempts", 1500, true, "SPSPS", false},
     // Nothing else is worth waiting for.
-    {"RefusedAtOnce", {kRefused, kStarted}, "S", false},
-    {"HeldThenRefused", {kInUse, kRefused, kStarted}, "SPS", false},
+    {"RefusedAtOnce", 0, false, "S", false},
+    {"HeldThenRefused", 500, false, "SPS", false},
 };
 
 class StartRetryTest : public LauncherTest, public ::testing::WithParamInterface<StartRetryCase> {};
 
 TEST_P(StartRetryTest, AFileInUseIsTriedAgainAfterAPause) {
     const StartRetryCase& row = GetParam();
-    os.startOutcomes = row.outcomes;
     os.AddFile("C:\\Temp\\W\\Quorvane.exe", kMainProgramBytes);
+    if (row.heldUntilMs) os.HoldElsewhere("C:\\Temp\\W\\Quorvane.exe", scripted::Sharing::Nothing, row.heldUntilMs);
+    if (!row.program) os.noPrograms.insert("C:\\Temp\\W\\Quorvane.exe");
     ProcessHandles mainProgram;
 
-    EXPECT_EQ(RunMainProgram("C:\\Temp\\W", mainProgram), row.started);
+    EXPECT_EQ(RunMainProgram("C:\\Temp\\W", mainProgram), row.started ? RunOutcome::Ended : RunOutcome::NotStarted);
 
     std::string calls;
     for (const std::string& event : os.Events({Call::CreateProcess, Call::Pause, Call::Wait})) {

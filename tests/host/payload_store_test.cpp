@@ -43,8 +43,8 @@ TEST_P(LanguageNameTest, ReadsUpToNulWithinTheEntry) {
     const CString name = ReadLanguageName();
 
     EXPECT_EQ(std::string(name, name.GetLength()), row.expected);
-    EXPECT_EQ(os.Count(Call::FindEntry, "134"), 1);
-    EXPECT_EQ(os.Count(Call::Release, "134"), row.present ? 1 : 0);
+    EXPECT_EQ(os.Count(Call::FindEntry, std::to_string(PINNED_ENTRY_LANGUAGE_NAME)), 1);
+    EXPECT_EQ(os.Count(Call::Release, std::to_string(PINNED_ENTRY_LANGUAGE_NAME)), row.present ? 1 : 0);
     ExpectEveryFoundEntryReleasedOnce();
 }
 

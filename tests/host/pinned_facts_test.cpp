@@ -20,6 +20,7 @@ TEST(PinnedFacts, EntryNumbers) {
     EXPECT_EQ(IDR_SSLEAY, PINNED_ENTRY_SSLEAY);
     EXPECT_EQ(IDR_MAIN_PROGRAM, PINNED_ENTRY_MAIN_PROGRAM);
     EXPECT_EQ(IDR_LANGUAGE_NAME, PINNED_ENTRY_LANGUAGE_NAME);
+    EXPECT_EQ(IDR_ENTRY_SUMS, PINNED_ENTRY_SUMS);
     EXPECT_EQ(IDI_LAUNCHER, PINNED_ICON_GROUP);
 }
 
@@ -45,6 +46,7 @@ TEST(PinnedFacts, EachPackagedFilesEntryAndMessage) {
         EXPECT_STREQ(file.message, expected[i].message);
     }
     EXPECT_STREQ(kStartFailedMessage, PINNED_MESSAGE_START_FAILED);
+    EXPECT_STREQ(kDamagedMessage, PINNED_MESSAGE_DAMAGED);
     // A run with no work folder says what the first file's failure says.
     EXPECT_STREQ(kNoWorkFolderMessage, PINNED_MESSAGE_SSLEAY);
 }

@@ -23,6 +23,13 @@ public:
 
     void MakeReadOnly(const std::string& name) override { m_state.nodes.at(m_state.Resolve(name)).readOnly = true; }
 
+    void HoldElsewhere(const std::string& name, Hold how) override {
+        m_state.HoldElsewhere(name, how == Hold::SharingNothing ? scripted::Sharing::Nothing
+                                                                : scripted::Sharing::ReadAndWrite);
+    }
+
+    void LetGo() override { m_state.held.clear(); }
+
 private:
     // As long as a scratch folder under the Win32 tests' temporary folder.
     static constexpr const char* kRoot = "C:\\Users\\u\\Temp\\platform-test-0f8fad5b-d9cb-469f-a165-70867728950e";

@@ -33,22 +33,14 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-namespace {
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
-
 bool NoCase::operator()(const std::string& a, const std::string& b) const {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return Lower(x) < Lower(y); });
+                                        [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
 }
 
 bool SameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return Lower(x) == Lower(y);
+               return LowerAscii(x) == LowerAscii(y);
            });
 }
 
@@ -56,7 +48,7 @@ bool Matches(const std::string& pattern, const std::string& name) {
     // Classic wildcard matching with backtracking to the last '*'.
     size_t p = 0, n = 0, star = std::string::npos, resume = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -168,6 +160,10 @@ void State::DateBack(const std::string& path, unsigned long long seconds) {
     nodes.at(Resolve(path)).lastWrite = Now() - seconds * kTicksPerSecond;
 }
 
+void State::HoldElsewhere(const std::string& path, Sharing shares, unsigned long long untilMs) {
+    held[Resolve(path)] = Hold{shares, untilMs};
+}
+
 bool State::IsFile(const std::string& path) const {
     auto it = nodes.find(Resolve(path));
     return it != nodes.end() && !it->second.folder;
@@ -264,11 +260,21 @@ using scripted::State;
 
 namespace {
 
-bool IsOpen(const State& state, const std::string& path) {
+// What a call asks of the entry it opens, as the other handles' sharing judges it.
+enum class Ask {
+    Shared,  // it shares reading in turn (entering, listing, searching, starting a program)
+    Alone,   // it shares nothing, or asks for deletion (opening a file, deleting, removing)
+};
+
+// True when some handle on the entry at `path` refuses `ask`: one of this process's own (each
+// opened with no sharing), or another process's that has not let go yet.
+bool Refused(const State& state, const std::string& path, Ask ask) {
     for (const auto& open : state.openFiles) {
         if (scripted::SameName(open.second.path, path)) return true;
     }
-    return false;
+    auto hold = state.held.find(path);
+    if (hold == state.held.end() || state.elapsedMs >= hold->second.untilMs) return false;
+    return ask == Ask::Alone || hold->second.shares == scripted::Sharing::Nothing;
 }
 
 // Every ANSI call converts the path it is given into a buffer of 261 wide characters before
@@ -335,7 +341,9 @@ bool SetCurrentFolder(const char* path) {
     if (TooLongForTheSystem(path)) return false;
     const std::string full = state.Resolve(path);
     // A folder held open with no sharing cannot be entered.
-    if (state.setCurrentFolderFails.count(full) || !state.IsFolder(full) || IsOpen(state, full)) return false;
+    if (state.setCurrentFolderFails.count(full) || !state.IsFolder(full) || Refused(state, full, Ask::Shared)) {
+        return false;
+    }
     state.current = full;
     return true;
 }
@@ -359,7 +367,7 @@ bool RemoveFolder(const char* path) {
     // Like RemoveDirectory: only an empty folder that is nobody's current directory, and that
     // nobody holds open, goes.
     if (!state.IsFolder(full) || !state.Below(full).empty() || scripted::SameName(full, state.current) ||
-        state.heldFolders.count(full) || IsOpen(state, full)) {
+        Refused(state, full, Ask::Alone)) {
         return false;
     }
     state.nodes.erase(full);
@@ -385,7 +393,7 @@ bool DeleteNamedFile(const char* name) {
     if (DeleteRefusedByScript(state, name) || TooLongForTheSystem(name)) return false;
     const std::string full = state.Resolve(name);
     auto node = state.nodes.find(full);
-    if (node == state.nodes.end() || node->second.folder || node->second.readOnly || IsOpen(state, full)) {
+    if (node == state.nodes.end() || node->second.folder || node->second.readOnly || Refused(state, full, Ask::Alone)) {
         return false;
     }
     state.nodes.erase(node);
@@ -422,6 +430,8 @@ void ListFolder(const char* folder, FolderVisitor& visitor) {
     State& state = Current();
     state.Log(Call::ListFolder, folder);
     const std::string parent = state.Resolve(folder);
+    // A listing opens the folder, which a handle that shares it with nobody refuses.
+    if (Refused(state, parent, Ask::Shared)) return;
     std::vector<std::string> children;
     for (const auto& node : state.nodes) {
         if (node.first.size() > 3 && scripted::SameName(scripted::ParentOf(node.first), parent)) {
@@ -447,8 +457,7 @@ UniqueFile OpenFolderExclusively(const char* path) {
     if (TooLongForTheSystem(path)) return UniqueFile();
     const std::string full = state.Resolve(path);
     // Nobody shares a current directory for deletion: not another process, nor this one.
-    if (!state.IsFolder(full) || state.heldFolders.count(full) || scripted::SameName(full, state.current) ||
-        IsOpen(state, full)) {
+    if (!state.IsFolder(full) || scripted::SameName(full, state.current) || Refused(state, full, Ask::Alone)) {
         return UniqueFile();
     }
     void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(state.nextFileHandle++));
@@ -462,10 +471,11 @@ UniqueFile OpenFileToCheck(const char* path, bool& absent) {
     State& state = Current();
     state.Log(Call::OpenFileToCheck, path);
     const std::string full = state.Resolve(path);
-    absent = !TooLongForTheSystem(path) && state.nodes.count(full) == 0;
+    // Absent only where its folder is there: a missing folder is another refusal.
+    absent = !TooLongForTheSystem(path) && state.nodes.count(full) == 0 && state.IsFolder(scripted::ParentOf(full));
     if (TooLongForTheSystem(path)) return UniqueFile();
     // Shared with nobody: refused while anyone, this process too, has it open.
-    if (!state.IsFile(full) || state.heldFiles.count(full) || IsOpen(state, full)) return UniqueFile();
+    if (!state.IsFile(full) || Refused(state, full, Ask::Alone)) return UniqueFile();
     void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(state.nextFileHandle++));
     state.openFiles[handle] = State::OpenFile{full, path, false};
     return UniqueFile(handle);
@@ -542,16 +552,12 @@ bool UuidToText(const Uuid&, CString& text) {
 StartOutcome StartProcess(const char* program, char* commandLine, ProcessHandles& started) {
     State& state = Current();
     state.Log(Call::CreateProcess, std::string(program) + " | " + commandLine);
-    // Like CreateProcess, which starts only a program file that is there, and not while it is
-    // open with no sharing.
+    // Like CreateProcess, which starts only a program file that is there, not while it is open
+    // with no sharing, and only one that is a program: it opens the file before it reads it.
     const std::string full = state.Resolve(program);
-    if (!state.IsFile(full) || state.noPrograms.count(full)) return StartOutcome::Refused;
-    if (IsOpen(state, full)) return StartOutcome::FileInUse;
-    if (!state.startOutcomes.empty()) {
-        const StartOutcome outcome = state.startOutcomes.front();
-        state.startOutcomes.erase(state.startOutcomes.begin());
-        if (outcome != StartOutcome::Started) return outcome;
-    }
+    if (!state.IsFile(full)) return StartOutcome::Refused;
+    if (Refused(state, full, Ask::Shared)) return StartOutcome::FileInUse;
+    if (state.noPrograms.count(full)) return StartOutcome::Refused;
     state.startedProgram = program;
     state.startedCommandLine = commandLine;
     state.startedInDirectory = state.current;
@@ -560,10 +566,12 @@ StartOutcome StartProcess(const char* program, char* commandLine, ProcessHandles
     return StartOutcome::Started;
 }
 
-void WaitForProcessEnd(const UniqueProcess& process) {
+bool WaitForProcessEnd(const UniqueProcess& process, unsigned long& exitStatus) {
     State& state = Current();
     state.Log(Call::Wait, process.get() == scripted::kProcessHandle ? "" : "unknown");
     if (state.whileRunning) state.whileRunning(state);
+    if (state.exitStatus) exitStatus = *state.exitStatus;
+    return state.exitStatus.has_value();
 }
 
 // --- module.h ---
@@ -640,7 +648,7 @@ bool SearchFinds(const char* name) {
     if (full.empty()) return false;
     const std::string parent = scripted::ParentOf(full);
     // A search opens the folder, which a handle that shares it with nobody refuses.
-    if (IsOpen(state, parent)) return false;
+    if (Refused(state, parent, Ask::Shared)) return false;
     const std::string pattern = full.substr(full.rfind('\\') + 1);
     for (const auto& node : state.nodes) {
         if (node.first.size() > 3 && scripted::SameName(scripted::ParentOf(node.first), parent) &&
@@ -664,7 +672,8 @@ unsigned long GetFullPath(const char* name, char* buffer, unsigned long room) {
 bool QueryVolume(const char* root) {
     State& state = Current();
     state.Log(Call::QueryVolume, root);
-    return state.silentVolumes.count(root) == 0;
+    // Only a drive that holds anything has a volume.
+    return state.nodes.count(root) != 0 && state.silentVolumes.count(root) == 0;
 }
 
 UniqueFile OpenFileHandle(const char* name, bool write, bool create) {
@@ -676,7 +685,7 @@ UniqueFile OpenFileHandle(const char* name, bool write, bool create) {
     const bool present = node != state.nodes.end();
     const bool refused = full.empty() || state.createFails.count(name) ||
                          (present && (node->second.folder || (write && node->second.readOnly))) ||
-                         (!present && !create) || IsOpen(state, full) ||
+                         (!present && !create) || Refused(state, full, Ask::Alone) ||
                          !state.IsFolder(scripted::ParentOf(full));
     if (refused) return UniqueFile();
     if (create) {
@@ -704,6 +713,31 @@ bool WriteOnce(const UniqueFile& file, const void* data, unsigned long count, un
     auto shortWrite = state.shortWrites.find(name);
     // The disk takes only part of it; what was written stays in the file.
     written = shortWrite != state.shortWrites.end() && shortWrite->second < count ? shortWrite->second : count;
-    bytes.append(text, written);
-    return true;
+    const int call = ++state.writeCalls[name];
+    auto fault = state.pieceFaults.find(name);
+    if (fault != state.pieceFaults.end() && fault->second.call == call) {
+        written = fault->second.written < count ? fault->second.written : count;
+    }
+    state.writtenBytes[name] += written;
+    if (!state.keepNoWrittenBytes) bytes.append(text, written);
+    return fault == state.pieceFaults.end() || fault->second.call != call || fault->second.succeeds;
+}
+
+UniqueFile CreateNewFileHandle(const char* name, bool& exists) {
+    State& state = Current();
+    state.Log(Call::CreateNew, name);
+    exists = false;
+    if (TooLongForTheSystem(name)) return UniqueFile();
+    const std::string full = state.Resolve(name);
+    if (full.empty() || state.createFails.count(name) || !state.IsFolder(scripted::ParentOf(full))) {
+        return UniqueFile();
+    }
+    // A folder of that name counts as one that exists, as for the system.
+    exists = state.nodes.count(full) != 0;
+    if (exists) return UniqueFile();
+    state.nodes[full] = scripted::Node();
+    Touch(state, full);
+    void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(state.nextFileHandle++));
+    state.openFiles[handle] = State::OpenFile{full, name, true};
+    return UniqueFile(handle);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ void* const kThreadHandle = reinterpret_cast<void*>(0x2000);
 // A delete that is never allowed to succeed.
 const int kNever = -1;
 
+// A time on the fake clock that never comes: a hold until then is never let go.
+const unsigned long long kForever = ~0ULL;
+
 // The fake clock's start: 2026-12-18 12:00 UTC, in file time ticks.
 const FileTime kStartTime = 134104464000000000ULL;
 const FileTime kTicksPerSecond = 10000000ULL;
@@ -34,7 +38,8 @@ const FileTime kTicksPerSecond = 10000000ULL;
     X(DeleteFile) X(EntryExists) X(ClearReadOnly) X(ListFolder) X(OpenFolderExclusively) X(CreateProcess) X(Wait)       \
     X(CloseHandle) X(ReadModuleFileName) X(Pause) X(MessageBox) X(Search) X(QueryVolume) X(Open) X(Write) \
     X(Close) X(FindEntry) X(Release) X(OpenFileToCheck) X(ReadFacts) X(Read) X(DeleteOnClose) X(OwnedByThisUser) \
-    X(SearchSystemFolderOnly) X(LeaveCurrentFolderOutOfSearch) X(LoadSystemLibrary)
+    X(SearchSystemFolderOnly) X(LeaveCurrentFolderOutOfSearch) X(LoadSystemLibrary) \
+    X(CreateNew)
 
 enum class Call {
 #define SCRIPTED_CALL_ENUM(name) name,
@@ -62,6 +67,21 @@ struct NoCase {
 
 // True when `a` and `b` name the same entry, compared without case.
 bool SameName(const std::string& a, const std::string& b);
+
+// How another process holds a file or a folder open.
+enum class Sharing {
+    // With no sharing (a scanner looking at a new file, another run's sweep holding a folder):
+    // every call that opens it or takes it away is refused; its attributes still answer.
+    Nothing,
+    // As its current directory, which a process shares for reading and writing but never for
+    // deletion: it can be entered, listed and written in, but neither removed nor held.
+    ReadAndWrite,
+};
+
+struct Hold {
+    Sharing shares = Sharing::Nothing;
+    unsigned long long untilMs = kForever;  // when the holder lets go, on the fake clock
+};
 
 struct Node {
     bool folder = false;
@@ -98,18 +118,34 @@ public:
     std::set<std::string> writeFails;
     std::map<std::string, unsigned long> shortWrites;  // name -> bytes written before the throw
     std::set<std::string> closeFails;
-    std::map<std::string, int> deleteFailures;  // name -> failing attempts left, or kNever
+    // Deletes refused for what no holder explains: the file of a program that runs, a library it
+    // has loaded (access denied, however long one waits). Name -> failing attempts left, or kNever.
+    std::map<std::string, int> deleteFailures;
     std::set<std::string> silentVolumes;        // roots ("X:\\") whose volume gives no information
     std::set<std::string, NoCase> noPrograms;   // full paths of files that are there but are no program
-    // The answers to the next starts of a program file that is there and free.
-    std::vector<StartOutcome> startOutcomes;
-    std::set<std::string, NoCase> heldFolders;  // full paths some other process has as its current directory
     bool lacksDefaultDllDirectories = false;  // an older system, without SetDefaultDllDirectories
-    std::set<std::string, NoCase> heldFiles;    // full paths of files some other process has open
+    // The files and folders some other process holds open, by full path: the one model of
+    // "held elsewhere" that every call consults, as it consults this process's own handles.
+    std::map<std::string, Hold, NoCase> held;
     unsigned long long msPerFolderOpen = 0;     // how far each OpenFolderExclusively moves the fake clock
+
+    // --- files written in pieces ---
+    struct PieceFault {
+        int call;               // which write call to the file fails, counted from 1
+        unsigned long written;  // how many of its bytes go; a short write when the call succeeds
+        bool succeeds;          // false: the call fails
+    };
+    std::map<std::string, PieceFault> pieceFaults;  // names as given to CFile::Open
+    // Each write is logged and counted in writtenBytes, its bytes not kept: for entries of
+    // hundreds of MiB.
+    bool keepNoWrittenBytes = false;
+    std::map<std::string, unsigned long long> writtenBytes;  // by name as given to CFile::Open
+    std::map<std::string, int> writeCalls;                   // the same
 
     // Runs inside WaitForProcessEnd: what the main program does while the launcher waits.
     std::function<void(State&)> whileRunning;
+    // The main program's exit status as the wait gives it; none: it cannot be read.
+    std::optional<unsigned long> exitStatus = 0UL;
 
     // --- what happened ---
     std::vector<Event> log;
@@ -136,6 +172,10 @@ public:
     void AddFile(const std::string& path, const std::string& bytes, bool readOnly = false);
     // Sets the last write of the file or folder at `path` to `seconds` before now.
     void DateBack(const std::string& path, unsigned long long seconds);
+    // Another process holds the entry at `path` open, sharing `shares`, until the fake clock
+    // reaches `untilMs`.
+    void HoldElsewhere(const std::string& path, Sharing shares = Sharing::Nothing,
+                       unsigned long long untilMs = kForever);
     bool IsFile(const std::string& path) const;
     bool IsFolder(const std::string& path) const;
     // The bytes of a file, relative names resolved like the launcher's; "<absent>" otherwise.

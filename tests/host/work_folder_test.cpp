@@ -17,8 +17,8 @@ TEST_F(WorkFolderTest, SuccessGivesTempPathPlusUuidAndEntersIt) {
     const std::string path = static_cast<const char*>(work.path);
     EXPECT_EQ(path, kWorkFolder);
     EXPECT_EQ(std::string(work.tempFolder), os.tempPath);
-    // The temporary path brings the separator; exactly the 36 characters of the UUID follow.
-    EXPECT_EQ(path.size(), os.tempPath.size() + 36);
+    // The temporary path brings the separator; exactly the characters of the UUID follow.
+    EXPECT_EQ(path.size(), os.tempPath.size() + kUuidTextLength);
     EXPECT_NE(path.back(), '\\');
     EXPECT_EQ(os.current, kWorkFolder);
     EXPECT_TRUE(os.IsFolder(kWorkFolder));

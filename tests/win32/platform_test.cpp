@@ -127,7 +127,7 @@ TEST(UniqueNameTest, TextFormIsLowerCaseHexWithFourHyphens) {
     for (const CString* name : {&first, &second}) {
         const std::string text(*name);
         SCOPED_TRACE(text);
-        ASSERT_EQ(text.size(), 36u);
+        ASSERT_EQ(static_cast<int>(text.size()), kUuidTextLength);
         for (size_t i = 0; i < text.size(); ++i) {
             const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
             if (hyphen) {
@@ -147,7 +147,7 @@ TEST(WorkFolderTest, IsANewFolderInTheTemporaryFolderAndTheCurrentDirectory) {
     const WorkFolder made = MakeWorkFolder();
     EXPECT_EQ(std::string(made.tempFolder), std::string(temp));
     const std::string work(made.path);
-    ASSERT_EQ(work.size(), std::string(temp).size() + 36);
+    ASSERT_EQ(work.size(), std::string(temp).size() + kUuidTextLength);
     EXPECT_EQ(work.substr(0, std::string(temp).size()), std::string(temp));
     EXPECT_EQ(CurrentDirectory(), work);
     const DWORD attributes = GetFileAttributesA(work.c_str());
@@ -187,9 +187,8 @@ TEST(ProcessTest, StartsAProgramAndWaitsForItsEnd) {
     ASSERT_EQ(StartProcess(program.c_str(), &commandLine[0], started), StartOutcome::Started);
     ASSERT_TRUE(started.process.is_valid());
     ASSERT_TRUE(started.thread.is_valid());
-    WaitForProcessEnd(started.process);
-    DWORD status = 0;
-    ASSERT_TRUE(GetExitCodeProcess(started.process.get(), &status));
+    unsigned long status = 0;
+    ASSERT_TRUE(WaitForProcessEnd(started.process, status));
     EXPECT_EQ(status, 7u);
 }
 

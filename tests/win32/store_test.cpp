@@ -6,6 +6,7 @@
 
 #include "afx_app.h"
 #include "entry_extraction.h"
+#include "entry_sum.h"
 #include "payload_paths.h"
 #include "payload_store.h"
 #include "scratch_folder.h"
@@ -52,8 +53,27 @@ TEST_F(StoreTest, LanguageNameEntryIsTheNameAndOneNul) {
     EXPECT_EQ(std::string(ReadLanguageName()), PAYLOAD_LANGUAGE_NAME);
 }
 
+// The sums that the build machine's tool recorded are the ones this platform's check computes.
+TEST_F(StoreTest, TheSumsTableRecordsEachEntrysSum) {
+    StoreEntry sums = FindEntry(IDR_ENTRY_SUMS);
+    ASSERT_TRUE(sums);
+    EXPECT_EQ(EntrySize(sums), 5u * 8);
+    for (unsigned short id : {IDR_LANGUAGE_FILE, IDR_LIBEAY, IDR_SSLEAY, IDR_MAIN_PROGRAM, IDR_LANGUAGE_NAME}) {
+        SCOPED_TRACE(id);
+        StoreEntry entry = FindEntry(id);
+        ASSERT_TRUE(entry);
+        unsigned recorded = 0;
+        EXPECT_TRUE(RecordedSum(sums, id, recorded));
+        EXPECT_EQ(recorded, SumOf(EntryBytes(entry), EntrySize(entry)));
+        ReleaseEntry(entry);
+    }
+    unsigned none = 0;
+    EXPECT_FALSE(RecordedSum(sums, IDR_ENTRY_SUMS, none));
+    ReleaseEntry(sums);
+}
+
 TEST_F(StoreTest, IdsOutsideTheTableFindNothing) {
-    for (unsigned short id : {0, 1, 128, 133, 135, 65535}) {
+    for (unsigned short id : {0, 1, 128, 133, 136, 65535}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(FindEntry(id));
     }
