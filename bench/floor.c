@@ -12,12 +12,15 @@
 #include <objbase.h>
 #include <rpc.h>
 
+/* The checksum as the launcher builds it: words read through a packed structure, which under
+   -Os is twice as fast as the header's default. */
 #define XXH_INLINE_ALL
 #define XXH_NO_XXH3
+#define XXH_FORCE_MEMORY_ACCESS 1
 /* With XXH3 left out, this version of the header still declares XXH3's static functions,
    which the compiler reports at the end of the file: the warning stays off from here on. */
 #pragma GCC diagnostic ignored "-Wunused-function"
-#include FLOOR_XXHASH_H
+#include "xxhash.h"
 
 #include "floor_sums.h"
 #include "payload_ids.h"

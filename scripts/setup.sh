@@ -16,7 +16,6 @@ packages=(
     icoutils                                         # resource listings (wrestool)
     osslsigncode openssl                             # Authenticode signing, throwaway keys
     locales                                          # a double-byte locale for Wine's code page
-    libxxhash-dev                                    # xxhash.h: the benchmark floor's entry check
 )
 
 added_architecture=0
