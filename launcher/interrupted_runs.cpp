@@ -17,6 +17,37 @@ const FileTime kMinimumAge = 60ULL * 10000000ULL;  // one minute in 100-ns ticks
 // Bytes compared per read call.
 const unsigned long kChunk = 64 * 1024;
 
+// The work folders' name form, as a search mask: the system then gives the sweep few of the
+// other entries a temporary folder holds. IsWorkFolderName stays the exact check. (In pieces, so
+// that no "??-" is read as a trigraph.)
+const char kWorkFolderMask[] = "????????" "-????" "-????" "-????" "-????????????";
+
+// How many candidates named before the run's own are kept to be tried after the listing; more
+// are left to later runs, which start elsewhere.
+const unsigned kKept = 16;
+
+// Rights that let their holder add, rename or remove an entry of a folder, or take such
+// rights: FILE_ADD_FILE, FILE_ADD_SUBDIRECTORY, FILE_DELETE_CHILD, DELETE, WRITE_DAC,
+// WRITE_OWNER, GENERIC_ALL, GENERIC_WRITE.
+const unsigned long kChangeRights = 0x2 | 0x4 | 0x40 | 0x10000 | 0x40000 | 0x80000 | 0x10000000 | 0x40000000;
+
+// True when nobody but this user, SYSTEM and the Administrators may add, rename or remove an
+// entry of `folder`: no other user can then swap a candidate, or a file in it, between its
+// check and its delete. The owner may always change the DACL, so it must be one of those too.
+bool OnlyOursToChange(const char* folder) {
+    FolderSecurity security;
+    // Without a DACL everyone may do everything.
+    if (!ReadFolderSecurity(folder, security) || security.owner == Trustee::Other || security.nullDacl) return false;
+    for (unsigned i = 0; i < security.count; ++i) {
+        const AccessEntry& entry = security.entries[i];
+        // A denying entry takes rights away: leaving it out never makes a folder look safer.
+        if (entry.allows && !entry.inheritOnly && entry.who == Trustee::Other && (entry.rights & kChangeRights)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class Sweep : public FolderVisitor {
 public:
     Sweep(const CString& tempFolder, const CString& ownWorkFolder, const SweepBudget& budget)
@@ -28,31 +59,42 @@ public:
           m_budget(budget),
           m_now(CurrentFileTime()) {}
 
-    // Tries the candidate when it is on this pass's side of the run's own name; ends the
-    // listing once the budget is spent, which spares the rest of a long one.
+    // Tries a candidate named after the run's own folder at once and keeps one named before it
+    // for later, so that each run, named by a new UUID, starts elsewhere with one listing. The
+    // clock is looked at for every entry, so that a long listing ends at the budget too.
     bool Visit(const FolderEntry& entry) override {
+        if (Spent()) return false;
         if (!entry.folder || entry.reparsePoint || !IsWorkFolderName(entry.name)) return true;
         // A time in the future (a clock set back) makes no folder old.
         if (entry.lastWrite > m_now || m_now - entry.lastWrite < kMinimumAge) return true;
         const int order = strcmp(entry.name, m_start);
-        if (order == 0 || (order < 0) != wrapped) return true;  // equal: the run's own folder
-        // A clock set back meanwhile ends the sweep too.
-        const FileTime before = CurrentFileTime();
-        spent = before - m_now >= m_budget.total || m_stayed >= m_budget.staying;
-        if (spent) return false;
-        const CString folder = m_tempFolder + entry.name;
-        m_tookAFile = false;
-        // The folder goes only when nothing else is in it. One that gave nothing counts as
-        // staying; one that lost files to this run was worth its time.
-        const bool gone = Finish(folder) && RemoveFolder(folder);
-        if (!gone && !m_tookAFile) m_stayed += CurrentFileTime() - before;
+        if (order > 0) Try(entry.name);
+        // Equal: the run's own folder.
+        if (order < 0 && m_keptCount < kKept) memcpy(m_kept[m_keptCount++], entry.name, sizeof m_kept[0]);
         return true;
     }
 
-    bool wrapped = false;  // the pass over the names before the run's own
-    bool spent = false;    // the budget allowed no further folder
+    // Tries the candidates kept from the listing while the budget allows.
+    void TryKept() {
+        for (unsigned i = 0; i < m_keptCount && !Spent(); ++i) Try(m_kept[i]);
+    }
 
 private:
+    // True once no further folder may be started. A clock set back meanwhile ends the sweep too.
+    bool Spent() const { return OutOfTime() || m_stayed >= m_budget.staying; }
+    bool OutOfTime() const { return CurrentFileTime() - m_now >= m_budget.total; }
+
+    void Try(const char* name) {
+        const FileTime before = CurrentFileTime();
+        const CString folder = m_tempFolder + name;
+        m_tookAFile = m_outOfTime = false;
+        // The folder goes only when nothing else is in it. One that gave nothing, or was left
+        // for want of time, counts as staying; one that lost files to this run was worth its
+        // time.
+        const bool gone = Finish(folder) && RemoveFolder(folder);
+        if (!gone && (!m_tookAFile || m_outOfTime)) m_stayed += CurrentFileTime() - before;
+    }
+
     // Deletes the packaged files of an abandoned folder. False when the folder is in use or
     // another user's, or its main program stays.
     bool Finish(const CString& folder) {
@@ -96,11 +138,15 @@ private:
         if (!next) return size == 0;
         char buffer[kChunk];
         while (size) {
+            if (m_outOfTime) return false;
             const unsigned long count = size < kChunk ? size : kChunk;
             unsigned long read = 0;
             if (!ReadOnce(file, buffer, count, read) || read != count || memcmp(buffer, next, count) != 0) return false;
             next += count;
             size -= count;
+            // A slow file costs no more than the budget: it stays, and so does what of its
+            // folder is not yet read.
+            m_outOfTime = size && OutOfTime();
         }
         return true;
     }
@@ -122,6 +168,9 @@ private:
     const FileTime m_now;
     FileTime m_stayed = 0;     // what the folders that stayed, and gave nothing, have taken
     bool m_tookAFile = false;  // a file of the folder being finished went
+    bool m_outOfTime = false;  // a file of the folder being finished was left unread for want of time
+    char m_kept[kKept][kUuidTextLength + 1];
+    unsigned m_keptCount = 0;
     CString m_languageName;
     bool m_languageNameRead = false;
 };
@@ -145,8 +194,8 @@ void FinishInterruptedRuns(const WorkFolder& own, const SweepBudget& budget) {
     CString tempFolder = own.tempFolder;
     if (tempFolder.IsEmpty() && !GetTempFolderPath(tempFolder)) return;
     Sweep sweep(tempFolder, own.path, budget);
-    // The names after the run's own first, then, while the budget allows, those before it.
-    ListFolder(tempFolder, sweep);
-    sweep.wrapped = true;
-    if (!sweep.spent) ListFolder(tempFolder, sweep);
+    // Read once, before any folder: where others may change entries, no sweep at all.
+    if (!OnlyOursToChange(tempFolder)) return;
+    ListFolder(tempFolder, kWorkFolderMask, sweep);
+    sweep.TryKept();
 }

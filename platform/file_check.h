@@ -31,3 +31,34 @@ bool DeleteOnClose(const UniqueFile& file);
 // user or the owner the token gives new objects (an elevated administrator's are owned by the
 // Administrators group).
 bool OwnedByThisUser(const char* path);
+
+// Who a SID in a folder's security stands for, as far as the sweep of earlier runs tells them
+// apart.
+enum class Trustee : unsigned char {
+    ThisUser,        // the token's user or the owner the token gives new objects
+    System,          // the local system account
+    Administrators,  // the built-in Administrators group
+    Other,           // anyone else, or an entry whose trustee is not read
+};
+
+// One entry of a folder's DACL.
+struct AccessEntry {
+    unsigned long rights;  // the access mask as the entry holds it, generic rights unmapped
+    Trustee who;
+    bool allows;       // an allowing entry; false for one that denies
+    bool inheritOnly;  // only for what is made in the folder, nothing on the folder itself
+};
+
+// The owner and the DACL of a folder. Room for the entries a folder has in practice; a DACL
+// with more is given as unreadable.
+struct FolderSecurity {
+    static const unsigned kMostEntries = 24;
+    Trustee owner;
+    bool nullDacl;  // no DACL at all
+    unsigned count;
+    AccessEntry entries[kMostEntries];
+};
+
+// Reads the owner and the DACL of the folder at `path`. False when the system gives neither,
+// or the DACL has more entries than FolderSecurity holds.
+bool ReadFolderSecurity(const char* path, FolderSecurity& security);

@@ -56,9 +56,10 @@ protected:
     ~FolderVisitor() = default;
 };
 
-// Gives `visitor` each entry directly in `folder` (a path ending with a backslash), but "." and
-// "..", until it says to end. Entries may be removed meanwhile.
-void ListFolder(const char* folder, FolderVisitor& visitor);
+// Gives `visitor` each entry directly in `folder` (a path ending with a backslash) whose name
+// matches `mask` ('?' and '*' as the system's search takes them), but "." and "..", until it
+// says to end. Entries may be removed meanwhile.
+void ListFolder(const char* folder, const char* mask, FolderVisitor& visitor);
 
 // Opens the folder at `path` for deletion, shared with nobody, without following a link or a
 // junction. Empty when the system refuses: the folder is some live process's current directory

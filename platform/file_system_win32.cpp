@@ -108,9 +108,9 @@ FileTime CurrentFileTime() {
     return Ticks(now);
 }
 
-void ListFolder(const char* folder, FolderVisitor& visitor) {
+void ListFolder(const char* folder, const char* mask, FolderVisitor& visitor) {
     WIN32_FIND_DATAA found;
-    HANDLE search = ::FindFirstFileA((CString(folder) + "*"), &found);
+    HANDLE search = ::FindFirstFileA((CString(folder) + mask), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         const char* name = found.cFileName;

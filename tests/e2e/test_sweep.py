@@ -9,8 +9,8 @@ import uuid
 from pathlib import Path
 
 from harness import (EXTRACT_FAILED, LANGUAGE_NAME, PAYLOAD, PAYLOAD_NAMES, PROBE_HELPER, LauncherTestCase,
-                     base_env, keep_wine_up, read_report, run_and_look_inside, run_launcher, to_unix, to_windows,
-                     unavailable_here, wait_for, wait_for_report)
+                     base_env, keep_wine_up, read_report, run_and_look_inside, run_launcher, run_launcher_with_temp,
+                     to_unix, to_windows, unavailable_here, wait_for, wait_for_report, work_folders)
 
 WITHOUT_SSLEAY = Path(os.environ["LAUNCHER_WITHOUT_SSLEAY"])
 
@@ -153,6 +153,40 @@ class InterruptedRuns(SweepCase):
         self.assertCleanRun(first["run"])
         self.assertFalse(in_use.exists())
         self.assertEqual(self.new_work_folders(), [])
+
+
+class WhoMayChangeTheTemporaryFolder(SweepCase):
+    def test_only_one_that_others_may_not_write_to_is_swept(self):
+        """Where another user may make or rename an entry, a folder or a file the run checks
+        could be swapped for a link to something of this user's after its check, which no
+        check can see under Wine. Wine shows the others' bits of the mode, not the group's."""
+        launcher = self.place_launcher()
+        for mode, swept in [(0o1777, False), (0o777, False), (0o755, True), (0o700, True)]:
+            with self.subTest(mode=oct(mode)):
+                temp = self.dir / ("temp-%o" % mode)
+                temp.mkdir()
+                left = self.abandoned_folder_in(temp)
+                temp.chmod(mode)
+                env, report = self.probe_env()
+                run = run_launcher_with_temp(launcher, self.display, to_windows(temp), env)
+                self.assertCleanRun(run)
+                self.assertTrue(report.exists(), "the main program ran")
+                if swept:
+                    self.assertFalse(left.exists())
+                else:
+                    self.assertPayloadCopies(left)
+                    self.assertFolderHolds(left, PAYLOAD_NAMES)
+                self.assertEqual(sorted(work_folders(temp) - {left.name}), [], "the run's own folder went")
+
+    @staticmethod
+    def abandoned_folder_in(temp):
+        """An interrupted run's folder with this build's four files, two hours old."""
+        folder = temp / str(uuid.uuid4())
+        folder.mkdir()
+        for name in PAYLOAD_NAMES:
+            shutil.copyfile(PAYLOAD[name], folder / name)
+        date_back(folder)
+        return folder
 
 
 class EntriesOfTheTemporaryFolder(SweepCase):

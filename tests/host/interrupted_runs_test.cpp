@@ -234,6 +234,146 @@ TEST_F(LeftFolderTest, NoTemporaryFolderNoSweep) {
     EXPECT_TRUE(os.Events({Call::ListFolder, Call::OpenFolderExclusively}).empty());
 }
 
+// --- where a run sweeps: only in a temporary folder that no one else may change ---
+
+// Rights as a DACL entry holds them.
+const unsigned long kFullControl = 0x1f01ff;
+const unsigned long kReadAndEnter = 0x1200a9;     // what Wine reads back for others of mode 0755
+const unsigned long kEveryoneOfMode1777 = 0x1301ff;  // the same for mode 1777, 0777 or 0757
+const unsigned long kAddFolderAndEnter = 0x4 | 0x20 | 0x100000;
+const unsigned long kDeleteChildAndRead = 0x40 | kReadAndEnter;
+const unsigned long kGenericAll = 0x10000000;
+const unsigned long kGenericWrite = 0x40000000;
+const unsigned long kWriteDac = 0x40000;
+
+AccessEntry Allows(Trustee who, unsigned long rights) { return AccessEntry{rights, who, true, false}; }
+
+struct TempSecurityCase {
+    const char* label;
+    void (*script)(scripted::State&, const std::string& temp);
+    bool sweeps;
+};
+void PrintTo(const TempSecurityCase& row, std::ostream* out) { *out << row.label; }
+
+void Give(scripted::State& os, const std::string& temp, Trustee owner, std::initializer_list<AccessEntry> entries) {
+    os.securities[temp] = scripted::Security(owner, entries);
+}
+
+const TempSecurityCase kTempSecurityCases[] = {
+    {"ThisUsersAlone",
+     [](scripted::State& os, const std::string& t) { Give(os, t, Trustee::ThisUser, {Allows(Trustee::ThisUser, kFullControl)}); },
+     true},
+    // A user's own %TEMP% on Windows.
+    {"WithSystemAndAdministrators",
+     [](scripted::State& os, const std::string& t) {
+         Give(os, t, Trustee::ThisUser,
+              {Allows(Trustee::System, kFullControl), Allows(Trustee::Administrators, kFullControl),
+               Allows(Trustee::ThisUser, kFullControl)});
+     },
+     true},
+    {"OwnedBySystem",
+     [](scripted::State& os, const std::string& t) { Give(os, t, Trustee::System, {Allows(Trustee::ThisUser, kFullControl)}); },
+     true},
+    {"OwnedByAdministrators",
+     [](scripted::State& os, const std::string& t) {
+         Give(os, t, Trustee::Administrators, {Allows(Trustee::ThisUser, kFullControl)});
+     },
+     true},
+    // Under Wine, modes 0755 and 0775.
+    {"EveryoneMayReadAndEnter",
+     [](scripted::State& os, const std::string& t) {
+         Give(os, t, Trustee::ThisUser,
+              {Allows(Trustee::System, kFullControl), Allows(Trustee::ThisUser, kFullControl),
+               Allows(Trustee::Other, kReadAndEnter)});
+     },
+     true},
+    // CREATOR OWNER's entry applies to what is made in the folder, not to the folder.
+    {"InheritOnlyEntryOfAnothers",
+     [](scripted::State& os, const std::string& t) {
+         Give(os, t, Trustee::ThisUser,
+              {Allows(Trustee::ThisUser, kFullControl), AccessEntry{kGenericAll, Trustee::Other, true, true}});
+     },
+     true},
+    {"OthersDeniedEverything",
+     [](scripted::State& os, const std::string& t) {
+         Give(os, t, Trustee::ThisUser,
+              {AccessEntry{kFullControl, Trustee::Other, false, false}, Allows(Trustee::ThisUser, kFullControl)});
+     },
+     true},
+    {"AnotherOwner",
+     [](scripted::State& os, const std::string& t) { Give(os, t, Trustee::Other, {Allows(Trustee::ThisUser, kFullControl)}); },
+     false},
+    // Under Wine, modes 1777, 0777 and 0757.
+    {"EveryoneMayAddFiles",
+     [](scripted::State& os, const std::string& t) {
+         Give(os, t, Trustee::ThisUser,
+              {Allows(Trustee::System, kFullControl), Allows(Trustee::ThisUser, kFullControl),
+               Allows(Trustee::Other, kEveryoneOfMode1777)});
+     },
+     false},
+    // C:\Windows\Temp for a program run by a service.
+    {"UsersMayAddFolders",
+     [](scripted::State& os, const std::string& t) {
+         Give(os, t, Trustee::System,
+              {Allows(Trustee::System, kFullControl), Allows(Trustee::Administrators, kFullControl),
+               Allows(Trustee::Other, kAddFolderAndEnter), AccessEntry{kGenericAll, Trustee::Other, true, true}});
+     },
+     false},
+    {"AuthenticatedUsersMayDeleteChildren",
+     [](scripted::State& os, const std::string& t) {
+         Give(os, t, Trustee::ThisUser, {Allows(Trustee::ThisUser, kFullControl), Allows(Trustee::Other, kDeleteChildAndRead)});
+     },
+     false},
+    {"OthersHaveGenericWrite",
+     [](scripted::State& os, const std::string& t) {
+         Give(os, t, Trustee::ThisUser, {Allows(Trustee::ThisUser, kFullControl), Allows(Trustee::Other, kGenericWrite)});
+     },
+     false},
+    // They could give themselves the rest.
+    {"OthersMayChangeTheDacl",
+     [](scripted::State& os, const std::string& t) {
+         Give(os, t, Trustee::ThisUser, {Allows(Trustee::ThisUser, kFullControl), Allows(Trustee::Other, kWriteDac)});
+     },
+     false},
+    // No DACL: everyone may do everything.
+    {"NullDacl",
+     [](scripted::State& os, const std::string& t) {
+         Give(os, t, Trustee::ThisUser, {});
+         os.securities[t].nullDacl = true;
+     },
+     false},
+    {"SecurityCannotBeRead", [](scripted::State& os, const std::string& t) { os.unreadableSecurity.insert(t); }, false},
+};
+
+class TempSecurityTest : public LeftFolderTest, public ::testing::WithParamInterface<TempSecurityCase> {};
+
+TEST_P(TempSecurityTest, SweepsOnlyWhereNoOneElseMayChangeAnEntry) {
+    GetParam().script(os, kTemp);
+
+    FinishInterruptedRuns(TheWorkFolder());
+
+    EXPECT_EQ(Holds(os, kLeft), GetParam().sweeps ? kGone : kAllFiles);
+    // Read once, before anything else of the sweep; without a sweep nothing is even listed.
+    const std::vector<std::string> seen = os.Events({Call::ReadFolderSecurity, Call::ListFolder});
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0], "ReadFolderSecurity " + kTemp + "\\");
+    EXPECT_EQ(os.Count(Call::ReadFolderSecurity), 1);
+    EXPECT_EQ(os.Count(Call::ListFolder), GetParam().sweeps ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(InterruptedRuns, TempSecurityTest, ::testing::ValuesIn(kTempSecurityCases), LabelName());
+
+TEST_F(LeftFolderTest, WithoutASweepTheRunsOwnCleanUpIsUnchanged) {
+    Give(os, kTemp, Trustee::ThisUser, {Allows(Trustee::ThisUser, kFullControl), Allows(Trustee::Other, kEveryoneOfMode1777)});
+    TakeExecutablePath();
+
+    RunLaunchSequence();
+
+    EXPECT_FALSE(os.IsFolder(kWorkFolder));
+    EXPECT_EQ(Holds(os, kLeft), kAllFiles);
+    EXPECT_TRUE(os.boxes.empty());
+}
+
 // --- what of a folder goes: only this build's bytes, checked and deleted on one handle ---
 
 struct OwnBytesCase {
@@ -372,7 +512,7 @@ TEST_F(BudgetTest, ARunTriesTheFoldersAfterItsOwnNameInNameOrderWrappingRound) {
     const SweepBudget three = Milliseconds(30, 1000);
     // By the first digit of each name.
     EXPECT_EQ(Tried("50000000-0000-4000-8000-000000000001", three), (std::vector<std::string>{"6", "7", "8"}));
-    EXPECT_EQ(os.Count(Call::ListFolder), 1) << "the budget was spent: no pass over the names before";
+    EXPECT_EQ(os.Count(Call::ListFolder), 1) << "one listing per run";
     EXPECT_EQ(Tried("80000000-0000-4000-8000-000000000001", three), (std::vector<std::string>{"9", "1", "2"}));
     EXPECT_EQ(Tried("ffffffff-ffff-4fff-bfff-ffffffffffff", three), (std::vector<std::string>{"1", "2", "3"}));
     // A run without a work folder of its own starts at the first name.
@@ -414,6 +554,60 @@ TEST_F(BudgetTest, FoldersThatStaySpendTheirOwnShareOfTheWhole) {
     EXPECT_EQ(Tried("50000000-0000-4000-8000-000000000001", Milliseconds(20, 1000)),
               (std::vector<std::string>{"6", "7", "8"}));
     EXPECT_EQ(Holds(os, NeverGoFolder(6)), std::vector<std::string>{"log.txt"});
+}
+
+TEST_F(BudgetTest, ALongListingEndsAtTheBudget) {
+    // Entries of the work folders' name form that are never candidates (files), listed before
+    // the folders, each taking the listing 1 ms to give; and one entry of another form.
+    for (int i = 0; i < 2000; ++i) {
+        char name[64];
+        snprintf(name, sizeof name, "%08x-0000-4000-8000-000000000000", i);
+        os.AddFile(kTemp + "\\" + name, "not a folder");
+    }
+    os.AddFile(kTemp + "\\notes.txt", "another program's");
+    os.msPerListedEntry = 1;
+
+    EXPECT_EQ(Tried("", Milliseconds(1000, 800)), std::vector<std::string>{}) << "no folder is reached";
+    EXPECT_EQ(os.elapsedMs, 800u) << "the listing ended at the budget";
+    EXPECT_EQ(os.Events({Call::ListFolder}),
+              std::vector<std::string>{"ListFolder " + kTemp + "\\????????" "-????" "-????" "-????" "-????????????"});
+}
+
+TEST_F(LauncherTest, CandidatesNamedBeforeTheRunsOwnAreKeptUpToSixteen) {
+    std::vector<std::string> folders;
+    for (int i = 1; i <= 20; ++i) {
+        char name[64];
+        snprintf(name, sizeof name, "%08x-0000-4000-8000-000000000000", 0x01000000 * i);
+        folders.push_back(kTemp + "\\" + name);
+        Leave(os, folders.back());
+    }
+    const std::string own = kTemp + "\\f0000000-0000-4000-8000-000000000000";
+
+    FinishInterruptedRuns(WorkFolder{(kTemp + "\\").c_str(), own.c_str()});
+
+    // The first sixteen the listing gave; the rest are left to later runs, which start elsewhere.
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(os.IsFolder(folders[i]), i >= 16) << folders[i];
+    EXPECT_EQ(os.Count(Call::ListFolder), 1);
+}
+
+TEST_F(LeftFolderTest, ASlowReadEndsTheFolderAndTheSweep) {
+    // A main program of two reads, the first of which takes longer than the whole budget, in
+    // the first folder the run tries; kLeft would go next.
+    std::string main = kMainProgramBytes;
+    main.resize(100 * 1024, 'x');
+    payload.Set(IDR_MAIN_PROGRAM, main);
+    Leave(os, kOtherLeft);
+    os.AddFile(kOtherLeft + "\\Quorvane.exe", main);
+    os.DateBack(kOtherLeft, 2 * kHours);
+    os.msPerReadOf[kOtherLeft + "\\Quorvane.exe"] = 1000;
+
+    FinishInterruptedRuns(TheWorkFolder());
+
+    EXPECT_EQ(os.elapsedMs, 1000u) << "one read, then nothing more";
+    EXPECT_EQ(Holds(os, kOtherLeft), kAllFiles);
+    EXPECT_EQ(os.Count(Call::Read), 1);
+    EXPECT_EQ(os.Count(Call::OpenFolderExclusively, kLeft), 0);
+    EXPECT_EQ(Holds(os, kLeft), kAllFiles);
 }
 
 // --- when a run sweeps: last, on every path ---

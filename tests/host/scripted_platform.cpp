@@ -65,6 +65,12 @@ bool Matches(const std::string& pattern, const std::string& name) {
     return p == pattern.size();
 }
 
+FolderSecurity Security(Trustee owner, std::initializer_list<AccessEntry> entries) {
+    FolderSecurity security = {owner, false, 0, {}};
+    for (const AccessEntry& entry : entries) security.entries[security.count++] = entry;
+    return security;
+}
+
 State& Current() {
     if (!g_state) {
         // A platform call outside a test's fixture would act on nobody's state.
@@ -426,15 +432,16 @@ FileTime CurrentFileTime() {
     return Current().Now();
 }
 
-void ListFolder(const char* folder, FolderVisitor& visitor) {
+void ListFolder(const char* folder, const char* mask, FolderVisitor& visitor) {
     State& state = Current();
-    state.Log(Call::ListFolder, folder);
+    state.Log(Call::ListFolder, std::string(folder) + mask);
     const std::string parent = state.Resolve(folder);
     // A listing opens the folder, which a handle that shares it with nobody refuses.
     if (Refused(state, parent, Ask::Shared)) return;
     std::vector<std::string> children;
     for (const auto& node : state.nodes) {
-        if (node.first.size() > 3 && scripted::SameName(scripted::ParentOf(node.first), parent)) {
+        if (node.first.size() > 3 && scripted::SameName(scripted::ParentOf(node.first), parent) &&
+            scripted::Matches(mask, node.first.substr(node.first.rfind('\\') + 1))) {
             children.push_back(node.first);
         }
     }
@@ -442,6 +449,7 @@ void ListFolder(const char* folder, FolderVisitor& visitor) {
     for (const std::string& path : children) {
         auto node = state.nodes.find(path);
         if (node == state.nodes.end()) continue;
+        state.elapsedMs += state.msPerListedEntry;
         const std::string name = path.substr(path.rfind('\\') + 1);
         if (!visitor.Visit(FolderEntry{name.c_str(), node->second.folder, node->second.reparsePoint,
                                        node->second.lastWrite})) {
@@ -498,6 +506,8 @@ bool ReadOnce(const UniqueFile& file, void* buffer, unsigned long count, unsigne
     auto open = state.openFiles.find(file.get());
     state.Log(Call::Read, open == state.openFiles.end() ? "unknown" : open->second.name + " " + std::to_string(count));
     if (open == state.openFiles.end()) return false;
+    auto slow = state.msPerReadOf.find(open->second.path);
+    if (slow != state.msPerReadOf.end()) state.elapsedMs += slow->second;
     const std::string& bytes = state.nodes.at(open->second.path).bytes;
     const size_t start = std::min(open->second.position, bytes.size());
     read = static_cast<unsigned long>(std::min<size_t>(count, bytes.size() - start));
@@ -527,6 +537,20 @@ bool OwnedByThisUser(const char* path) {
     if (TooLongForTheSystem(path)) return false;
     auto node = state.nodes.find(state.Resolve(path));
     return node != state.nodes.end() && !node->second.othersOwn;
+}
+
+// --- file_check.h: a folder's security ---
+
+bool ReadFolderSecurity(const char* path, FolderSecurity& security) {
+    State& state = Current();
+    state.Log(Call::ReadFolderSecurity, path);
+    const std::string full = state.Resolve(path);
+    if (TooLongForTheSystem(path) || !state.IsFolder(full) || state.unreadableSecurity.count(full)) return false;
+    auto given = state.securities.find(full);
+    security = given != state.securities.end()
+                   ? given->second
+                   : scripted::Security(Trustee::ThisUser, {{0x1f01ff, Trustee::ThisUser, true, false}});
+    return true;
 }
 
 // --- uuid.h ---

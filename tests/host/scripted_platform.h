@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "file_check.h"
 #include "file_system.h"
 #include "payload_store_host.h"
 #include "child_process.h"
@@ -39,7 +40,7 @@ const FileTime kTicksPerSecond = 10000000ULL;
     X(CloseHandle) X(ReadModuleFileName) X(Pause) X(MessageBox) X(Search) X(QueryVolume) X(Open) X(Write) \
     X(Close) X(FindEntry) X(Release) X(OpenFileToCheck) X(ReadFacts) X(Read) X(DeleteOnClose) X(OwnedByThisUser) \
     X(SearchSystemFolderOnly) X(LeaveCurrentFolderOutOfSearch) X(LoadSystemLibrary) \
-    X(CreateNew)
+    X(CreateNew) X(ReadFolderSecurity)
 
 enum class Call {
 #define SCRIPTED_CALL_ENUM(name) name,
@@ -142,6 +143,14 @@ public:
     std::map<std::string, unsigned long long> writtenBytes;  // by name as given to CFile::Open
     std::map<std::string, int> writeCalls;                   // the same
 
+    // --- folders' security and slow listings and reads, for the sweep of earlier runs ---
+    // The security ReadFolderSecurity gives for a folder by full path; one not here is this
+    // user's alone (owner and one entry: this user, every right).
+    std::map<std::string, FolderSecurity, NoCase> securities;
+    std::set<std::string, NoCase> unreadableSecurity;  // folders whose security cannot be read
+    unsigned long long msPerListedEntry = 0;  // how far each entry ListFolder gives moves the fake clock
+    std::map<std::string, unsigned long long, NoCase> msPerReadOf;  // the same for each ReadOnce of a file
+
     // Runs inside WaitForProcessEnd: what the main program does while the launcher waits.
     std::function<void(State&)> whileRunning;
     // The main program's exit status as the wait gives it; none: it cannot be read.
@@ -213,6 +222,9 @@ std::string ParentOf(const std::string& path);
 
 // True when `name` matches the directory-search `pattern` ('*' and '?'), ignoring case.
 bool Matches(const std::string& pattern, const std::string& name);
+
+// A folder's security with the owner `owner` and the DACL `entries`, in order.
+FolderSecurity Security(Trustee owner, std::initializer_list<AccessEntry> entries);
 
 // The state the platform functions act on; a test fixture points it at a fresh one.
 State& Current();

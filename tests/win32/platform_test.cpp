@@ -303,7 +303,7 @@ TEST(ListFolderTest, GivesEachEntryWithWhatItIsAndWhenItWasWritten) {
     ScratchFolder::WriteFile("file.txt", "x");
     Collected collected;
 
-    ListFolder((scratch.path() + "\\").c_str(), collected);
+    ListFolder((scratch.path() + "\\").c_str(), "*", collected);
 
     ASSERT_EQ(collected.entries.size(), 2u) << "no . or ..";
     std::sort(collected.entries.begin(), collected.entries.end(),
@@ -507,6 +507,99 @@ TEST(OwnerTest, OnlyThisUsersFoldersAreTheirs) {
         GTEST_SKIP() << "no folder of another user can be made here (not Wine as root)";
     }
     EXPECT_FALSE(OwnedByThisUser("theirs"));
+}
+
+// What a mask of the work folders' name form gives; the sweep checks each name exactly after.
+TEST(ListFolderTest, AMaskOfTheNameFormGivesNamesOfThatLength) {
+    ScratchFolder scratch;
+    // Any character where the mask has '?', without case; the hyphens as they are.
+    const char* const kGiven[] = {"7c9e6679-7425-40de-944b-e07fc1f90ae7", "7C9E6679-7425-40DE-944B-E07FC1F90AE8",
+                                  "7c9e6679-7425-40de-944b-e07fc1f90agz"};
+    const char* const kNotGiven[] = {"7c9e6679-7425-40de-944b-e07fc1f90ae70", "7c9e6679-7425-40de-944b-e07fc1f90ae7.tmp",
+                                     "{7c9e6679-7425-40de-944b-e07fc1f90ae7}", "7c9e6679x7425x40dex944bxe07fc1f90ae9",
+                                     "nsA1B2.tmp", "file.txt"};
+    for (const char* name : kGiven) ASSERT_TRUE(CreateDirectoryA(name, nullptr)) << name;
+    for (const char* name : kNotGiven) ScratchFolder::WriteFile(name, "x");
+    Collected collected;
+
+    ListFolder((scratch.path() + "\\").c_str(), "????????" "-????" "-????" "-????" "-????????????", collected);
+
+    std::vector<std::string> names;
+    for (const Collected::Entry& entry : collected.entries) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{kGiven[1], kGiven[0], kGiven[2]}));
+}
+
+// --- a folder's security, as the sweep of earlier runs reads it ---
+
+// The owner and each DACL entry as text ("A|D <who> <mask>[ inherit-only]"), entries sorted:
+// their order decides nothing the sweep asks.
+std::string SecurityText(const FolderSecurity& security) {
+    static const char* const kWho[] = {"user", "SY", "BA", "other"};
+    std::vector<std::string> entries;
+    for (unsigned i = 0; i < security.count; ++i) {
+        const AccessEntry& entry = security.entries[i];
+        char text[64];
+        snprintf(text, sizeof text, "%s %s %lx%s", entry.allows ? "A" : "D", kWho[static_cast<int>(entry.who)],
+                 entry.rights, entry.inheritOnly ? " inherit-only" : "");
+        entries.push_back(text);
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string text = std::string("owner ") + kWho[static_cast<int>(security.owner)] + (security.nullDacl ? " null" : "");
+    for (const std::string& entry : entries) text += "; " + entry;
+    return text;
+}
+
+TEST(FolderSecurityTest, AFolderOfOnesOwnIsReadWithItsOwnerAndEntries) {
+    ScratchFolder scratch;
+    ASSERT_TRUE(CreatePrivateFolder("private"));
+    FolderSecurity security;
+    // A temporary folder's path ends with a backslash.
+    ASSERT_TRUE(ReadFolderSecurity((scratch.path() + "\\private\\").c_str(), security));
+    EXPECT_EQ(security.owner, Trustee::ThisUser);
+    EXPECT_FALSE(security.nullDacl);
+    bool userHasAll = false;
+    for (unsigned i = 0; i < security.count; ++i) {
+        const AccessEntry& entry = security.entries[i];
+        userHasAll |= entry.allows && !entry.inheritOnly && entry.who == Trustee::ThisUser && entry.rights == FILE_ALL_ACCESS;
+        EXPECT_FALSE(entry.allows && !entry.inheritOnly && entry.who == Trustee::Other) << SecurityText(security);
+    }
+    EXPECT_TRUE(userHasAll) << SecurityText(security);
+    EXPECT_FALSE(ReadFolderSecurity("missing\\", security));
+}
+
+// Under Wine the DACL read back is made from the Unix mode: the owner's bits and the others'
+// (as Everyone's), never the group's.
+TEST(FolderSecurityTest, UnderWineTheModeIsReadAsOwnerAndEveryone) {
+    struct ModeCase {
+        const char* mode;
+        const char* security;
+    };
+    const char* const kOwnerOnly = "owner user; A SY 1f01ff; A user 1f01ff";
+    const char* const kOthersRead = "owner user; A SY 1f01ff; A other 1200a9; A user 1f01ff";
+    const char* const kOthersWrite = "owner user; A SY 1f01ff; A other 1301ff; A user 1f01ff";
+    const ModeCase kModes[] = {
+        {"0700", kOwnerOnly}, {"0770", kOwnerOnly},  {"0755", kOthersRead},  {"0775", kOthersRead},
+        {"1777", kOthersWrite}, {"0777", kOthersWrite}, {"0757", kOthersWrite},
+    };
+    ScratchFolder scratch;
+    ASSERT_TRUE(CreateDirectoryA("temp", nullptr));
+    const std::string temp = UnixPath(scratch.path() + "\\temp");
+    if (temp.empty() || !RunUnix("chmod 0700 " + temp)) GTEST_SKIP() << "no Unix side (not Wine)";
+    for (const ModeCase& row : kModes) {
+        SCOPED_TRACE(row.mode);
+        ASSERT_TRUE(RunUnix(std::string("chmod ") + row.mode + " " + temp));
+        FolderSecurity security;
+        ASSERT_TRUE(ReadFolderSecurity((scratch.path() + "\\temp\\").c_str(), security));
+        EXPECT_EQ(SecurityText(security), row.security);
+    }
+    // Another Unix user's folder: its owner is the anonymous logon.
+    if (RunUnix("chown 65534:65534 " + temp)) {
+        FolderSecurity security;
+        ASSERT_TRUE(ReadFolderSecurity((scratch.path() + "\\temp\\").c_str(), security));
+        EXPECT_EQ(security.owner, Trustee::Other);
+        RunUnix("chown 0:0 " + temp);
+    }
 }
 
 }  // namespace
