@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -72,11 +73,12 @@ struct Listed {
 // remove each folder it is given, as the sweep does, and ends the listing after `limit` entries.
 class Collector : public FolderVisitor {
 public:
-    explicit Collector(std::string folder, bool removeFolders = false, size_t limit = ~size_t(0))
-        : m_folder(std::move(folder)), m_removeFolders(removeFolders), m_limit(limit) {}
+    explicit Collector(std::string folder, bool removeFolders = false, size_t limit = ~size_t(0),
+                       const char* mask = "*")
+        : m_folder(std::move(folder)), m_removeFolders(removeFolders), m_limit(limit), m_mask(mask) {}
 
     std::vector<Listed> List() {
-        ListFolder(m_folder.c_str(), *this);
+        ListFolder(m_folder.c_str(), m_mask, *this);
         std::sort(m_entries.begin(), m_entries.end(),
                   [](const Listed& a, const Listed& b) { return a.name < b.name; });
         return m_entries;
@@ -92,6 +94,7 @@ private:
     const std::string m_folder;  // with its trailing backslash
     const bool m_removeFolders;
     const size_t m_limit;
+    const char* const m_mask;
     std::vector<Listed> m_entries;
 };
 
@@ -363,6 +366,25 @@ void AListingGivesEachEntryOnce(ContractWorld& world) {
     EXPECT_TRUE(Names(folder + "missing\\").empty());
 }
 
+// A mask of the work folders' name form gives the names of that length whose hyphens are where
+// the mask has them, without case; the sweep checks each name exactly after.
+void AMaskOfTheNameFormGivesNamesOfThatLength(ContractWorld& world) {
+    const std::string folder = world.Root() + "\\";
+    const char* const given[] = {"7C9E6679-7425-40DE-944B-E07FC1F90AE8", "7c9e6679-7425-40de-944b-e07fc1f90ae7",
+                                 "7c9e6679-7425-40de-944b-e07fc1f90agz"};
+    const char* const notGiven[] = {"7c9e6679-7425-40de-944b-e07fc1f90ae70", "7c9e6679-7425-40de-944b-e07fc1f90ae7.tmp",
+                                    "{7c9e6679-7425-40de-944b-e07fc1f90ae7}", "7c9e6679x7425x40dex944bxe07fc1f90ae9",
+                                    "nsA1B2.tmp"};
+    for (const char* name : given) ASSERT_TRUE(CreatePrivateFolder(name)) << name;
+    for (const char* name : notGiven) Write(name);
+
+    std::vector<std::string> names;
+    for (const Listed& entry : Collector(folder, false, ~size_t(0), "????????" "-????" "-????" "-????" "-????????????").List()) {
+        names.push_back(entry.name);
+    }
+    EXPECT_EQ(names, std::vector<std::string>(std::begin(given), std::end(given)));
+}
+
 // A new UUID's text is the form the launcher names its work folders by and knows them by.
 void AUuidsTextIsTheWorkFolderNameForm(ContractWorld&) {
     Uuid uuid;
@@ -579,6 +601,7 @@ const ContractCase kContractCases[] = {
     {"AFileCheckedIsTheFileThatGoes", AFileCheckedIsTheFileThatGoes},
     {"OwnEntriesAreThisUsers", OwnEntriesAreThisUsers},
     {"AListingGivesEachEntryOnce", AListingGivesEachEntryOnce},
+    {"AMaskOfTheNameFormGivesNamesOfThatLength", AMaskOfTheNameFormGivesNamesOfThatLength},
     {"AUuidsTextIsTheWorkFolderNameForm", AUuidsTextIsTheWorkFolderNameForm},
     {"TheTemporaryFolderEndsWithABackslash", TheTemporaryFolderEndsWithABackslash},
     {"OnlyAVolumeThatIsThereAnswers", OnlyAVolumeThatIsThereAnswers},

@@ -273,7 +273,7 @@ TEST_P(ExitStatusTest, OnlyTheLoadersFailureIsSaidAndOnlyOnceAllIsCleanedUp) {
     // The sweep of earlier runs still comes last: it shows nothing, and the user waits for none.
     const std::vector<std::string> ends = os.Events({Call::RemoveFolder, Call::MessageBox, Call::ListFolder});
     ASSERT_FALSE(ends.empty());
-    EXPECT_EQ(ends.back(), "ListFolder C:\\Users\\u\\Temp\\");
+    EXPECT_EQ(ends.back().rfind("ListFolder C:\\Users\\u\\Temp\\", 0), 0u) << ends.back();
 }
 
 INSTANTIATE_TEST_SUITE_P(Launch, ExitStatusTest, ::testing::ValuesIn(kExitStatusCases), LabelName());

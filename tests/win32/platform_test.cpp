@@ -509,27 +509,6 @@ TEST(OwnerTest, OnlyThisUsersFoldersAreTheirs) {
     EXPECT_FALSE(OwnedByThisUser("theirs"));
 }
 
-// What a mask of the work folders' name form gives; the sweep checks each name exactly after.
-TEST(ListFolderTest, AMaskOfTheNameFormGivesNamesOfThatLength) {
-    ScratchFolder scratch;
-    // Any character where the mask has '?', without case; the hyphens as they are.
-    const char* const kGiven[] = {"7c9e6679-7425-40de-944b-e07fc1f90ae7", "7C9E6679-7425-40DE-944B-E07FC1F90AE8",
-                                  "7c9e6679-7425-40de-944b-e07fc1f90agz"};
-    const char* const kNotGiven[] = {"7c9e6679-7425-40de-944b-e07fc1f90ae70", "7c9e6679-7425-40de-944b-e07fc1f90ae7.tmp",
-                                     "{7c9e6679-7425-40de-944b-e07fc1f90ae7}", "7c9e6679x7425x40dex944bxe07fc1f90ae9",
-                                     "nsA1B2.tmp", "file.txt"};
-    for (const char* name : kGiven) ASSERT_TRUE(CreateDirectoryA(name, nullptr)) << name;
-    for (const char* name : kNotGiven) ScratchFolder::WriteFile(name, "x");
-    Collected collected;
-
-    ListFolder((scratch.path() + "\\").c_str(), "????????" "-????" "-????" "-????" "-????????????", collected);
-
-    std::vector<std::string> names;
-    for (const Collected::Entry& entry : collected.entries) names.push_back(entry.name);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{kGiven[1], kGiven[0], kGiven[2]}));
-}
-
 // --- a folder's security, as the sweep of earlier runs reads it ---
 
 // The owner and each DACL entry as text ("A|D <who> <mask>[ inherit-only]"), entries sorted:
