@@ -134,6 +134,7 @@ set(LAUNCHER_WIN32_SOURCES
     platform/module_win32.cpp
     platform/os_file_win32.cpp
     platform/pause_win32.cpp
+    platform/process_user_win32.cpp
     platform/unique_handle_win32.cpp
     platform/uuid_win32.cpp
 )

@@ -17,11 +17,6 @@ const FileTime kMinimumAge = 60ULL * 10000000ULL;  // one minute in 100-ns ticks
 // Bytes compared per read call.
 const unsigned long kChunk = 64 * 1024;
 
-// The work folders' name form, as a search mask: the system then gives the sweep few of the
-// other entries a temporary folder holds. IsWorkFolderName stays the exact check. (In pieces, so
-// that no "??-" is read as a trigraph.)
-const char kWorkFolderMask[] = "????????" "-????" "-????" "-????" "-????????????";
-
 // How many candidates named before the run's own are kept to be tried after the listing; more
 // are left to later runs, which start elsewhere.
 const unsigned kKept = 16;
@@ -175,20 +170,7 @@ private:
     bool m_languageNameRead = false;
 };
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
-
 }  // namespace
-
-bool IsWorkFolderName(const char* name) {
-    if (strlen(name) != static_cast<size_t>(kUuidTextLength)) return false;
-    for (int i = 0; i < kUuidTextLength; ++i) {
-        const bool hyphenHere = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphenHere ? name[i] != '-' : !IsHexDigit(name[i])) return false;
-    }
-    return true;
-}
 
 void FinishInterruptedRuns(const WorkFolder& own, const SweepBudget& budget) {
     CString tempFolder = own.tempFolder;

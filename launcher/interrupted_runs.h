@@ -4,10 +4,6 @@
 #include "file_system.h"
 #include "work_folder.h"
 
-// True when `name` is exactly the text form a run gives its work folder: 36 characters,
-// lower-case hexadecimal in groups of 8, 4, 4, 4 and 12, joined by hyphens.
-bool IsWorkFolderName(const char* name);
-
 // How long one run spends on earlier runs' folders, in file time ticks: it starts no further
 // folder, and looks at no further entry of the listing, once the folders that stayed and gave
 // up no file have taken `staying`, or the sweep as a whole, its listing and its reads

@@ -1,7 +1,29 @@
 #include "work_folder.h"
 
+#include <string.h>
+
 #include "file_system.h"
 #include "uuid.h"
+
+namespace {
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+}  // namespace
+
+// In pieces, so that no "??-" is read as a trigraph.
+const char kWorkFolderMask[] = "????????" "-????" "-????" "-????" "-????????????";
+
+bool IsWorkFolderName(const char* name) {
+    if (strlen(name) != static_cast<size_t>(kUuidTextLength)) return false;
+    for (int i = 0; i < kUuidTextLength; ++i) {
+        const bool hyphenHere = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphenHere ? name[i] != '-' : !IsHexDigit(name[i])) return false;
+    }
+    return true;
+}
 
 bool CreateUniqueName(CString& name) {
     Uuid uuid;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "process_user_win32.h"
+
 UniqueFile OpenFileToCheck(const char* path, bool& absent) {
     UniqueFile file(::CreateFileA(path,
                                     DELETE | FILE_READ_DATA | FILE_READ_ATTRIBUTES,
@@ -36,20 +38,8 @@ namespace {
 
 // True when `sid` is the token's user or the owner the token gives new objects.
 bool IsThisUser(PSID sid) {
-    HANDLE opened = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &opened)) return false;
-    const UniqueToken token(opened);
-    // TOKEN_USER and TOKEN_OWNER both begin with the SID's address, the SID behind it.
-    const TOKEN_INFORMATION_CLASS kinds[] = {TokenUser, TokenOwner};
-    for (TOKEN_INFORMATION_CLASS kind : kinds) {
-        alignas(8) BYTE info[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-        DWORD length = sizeof info;
-        if (::GetTokenInformation(token.get(), kind, info, length, &length) &&
-            ::EqualSid(sid, *reinterpret_cast<PSID*>(info))) {
-            return true;
-        }
-    }
-    return false;
+    const ProcessUser& user = GetProcessUser();
+    return (user.user && ::EqualSid(sid, user.user)) || (user.owner && ::EqualSid(sid, user.owner));
 }
 
 Trustee WhoIs(PSID sid) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "exact_path_win32.h"
+#include "process_user_win32.h"
 
 bool GetTempFolderPath(CString& path) {
     // Read wide and converted without best fit: "C:\Temp Ł" must not become "C:\Temp L", another
@@ -25,12 +26,8 @@ namespace {
 class PrivateDescriptor {
 public:
     PrivateDescriptor() {
-        HANDLE opened = nullptr;
-        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &opened)) return;
-        const UniqueToken token(opened);
-        DWORD size = sizeof m_user;
-        if (!::GetTokenInformation(token.get(), TokenUser, m_user, size, &size)) return;
-        PSID sid = reinterpret_cast<TOKEN_USER*>(m_user)->User.Sid;
+        PSID sid = GetProcessUser().user;
+        if (!sid) return;
         m_built = ::InitializeAcl(reinterpret_cast<ACL*>(m_acl), sizeof m_acl, ACL_REVISION) &&
                   ::AddAccessAllowedAceEx(reinterpret_cast<ACL*>(m_acl), ACL_REVISION,
                                           OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,  // files and folders in it
@@ -50,8 +47,6 @@ public:
     }
 
 private:
-    // TOKEN_USER and the SID behind it; a SID has at most 68 bytes.
-    alignas(8) BYTE m_user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
     // The ACL header and one ACE holding the SID.
     alignas(8) BYTE m_acl[sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE];
     SECURITY_DESCRIPTOR m_descriptor = {};
