@@ -105,21 +105,32 @@ def validity_warning(cert, signing_time):
                not_after.strftime("%Y-%m-%d %H:%M:%S UTC")))
 
 
-def run_openssl(openssl, arguments, password=None):
-    """openssl's output for `arguments`, or None when it fails; a password goes through a pipe."""
-    keep, command = (), [openssl, *arguments]
+def run_with_password(command, password, option, at, stderr):
+    """(exit status, output) of `command`. A password (None for none) goes through a pipe, never
+    the command line: `option(fd)` names the pipe's end, put into the command before index `at`."""
+    keep = ()
     if password is not None:
         read, write = os.pipe()
-        command += ["-passin", "fd:%d" % read]
+        command = command[:at] + option(read) + command[at:]
         keep = (read,)
+    # No terminal: a key that needs a password it was not given fails instead of prompting.
     process = subprocess.Popen(command, pass_fds=keep, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, text=True)
+                               stderr=stderr, text=True)
     if password is not None:
         os.close(read)
+        # Small enough for the pipe's buffer: written before the tool reads it.
         with os.fdopen(write, "w") as pipe:
             pipe.write(password)
     output = process.communicate()[0]
-    return output if process.returncode == 0 else None
+    return process.returncode, output
+
+
+def run_openssl(openssl, arguments, password=None):
+    """openssl's output for `arguments`, or None when it fails."""
+    command = [openssl, *arguments]
+    status, output = run_with_password(command, password, lambda fd: ["-passin", "fd:%d" % fd], len(command),
+                                       subprocess.DEVNULL)
+    return output if status == 0 else None
 
 
 def key_problem(openssl, cert, key, password):
@@ -213,21 +224,9 @@ def main():
     if os.path.exists(signed):
         os.remove(signed)
     command += ["-in", args.file, "-out", signed]
-    keep = ()
-    if password is not None:
-        read, write = os.pipe()
-        command[-4:-4] = ["-readpass", "/dev/fd/%d" % read]
-        keep = (read,)
-    # No terminal: a key that needs a password it was not given fails instead of prompting.
-    process = subprocess.Popen(command, pass_fds=keep, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, text=True)
-    if password is not None:
-        os.close(read)
-        # Small enough for the pipe's buffer: written before osslsigncode reads it.
-        with os.fdopen(write, "w") as pipe:
-            pipe.write(password)
-    output = process.communicate()[0]
-    if process.returncode != 0 or not os.path.exists(signed):
+    status, output = run_with_password(command, password, lambda fd: ["-readpass", "/dev/fd/%d" % fd], -4,
+                                       subprocess.STDOUT)
+    if status != 0 or not os.path.exists(signed):
         if os.path.exists(signed):
             os.remove(signed)
         if "Wrong password?" in output and password is not None:
