@@ -71,21 +71,23 @@ bool ExtractPackagedFiles(ExtractedFiles& files) {
     StoreEntry sums = FindEntry(IDR_ENTRY_SUMS);
     Extraction result = sums ? Extraction::Written : Extraction::Damaged;
     const char* message = kDamagedMessage;
-    for (int i = 0; i < kPackagedFileCount && result == Extraction::Written; ++i) {
-        const PackagedFile& file = kPackagedFiles[i];
-        message = file.message;
-        bool damaged = false;
-        if (!file.name) files.languageName = ReadLanguageName(&sums, &damaged);
-        if (damaged) {
-            result = Extraction::Damaged;
-        } else if (file.name || !LanguageNameProblem(files.languageName)) {
-            result = ExtractPackagedFile(sums, file, NameOf(file, files.languageName), files.created[i]);
-        } else {
-            // A language name that is no plain file name is never tested, written or deleted.
-            result = Extraction::Failed;
+    {
+        const EntryRelease release(sums);
+        for (int i = 0; i < kPackagedFileCount && result == Extraction::Written; ++i) {
+            const PackagedFile& file = kPackagedFiles[i];
+            message = file.message;
+            bool damaged = false;
+            if (!file.name) files.languageName = ReadLanguageName(&sums, &damaged);
+            if (damaged) {
+                result = Extraction::Damaged;
+            } else if (file.name || !LanguageNameProblem(files.languageName)) {
+                result = ExtractPackagedFile(sums, file, NameOf(file, files.languageName), files.created[i]);
+            } else {
+                // A language name that is no plain file name is never tested, written or deleted.
+                result = Extraction::Failed;
+            }
         }
     }
-    ReleaseEntry(sums);
     if (result == Extraction::Written) return true;
     AfxMessageBox(result == Extraction::Damaged ? kDamagedMessage : message, 0, 0);
     return false;

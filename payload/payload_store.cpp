@@ -26,6 +26,7 @@ bool RecordedSum(StoreEntry& sums, unsigned short id, unsigned& sum) {
 CString ReadLanguageName(StoreEntry* sums, bool* damaged) {
     StoreEntry entry = FindEntry(IDR_LANGUAGE_NAME);
     if (!entry) return CString();
+    const EntryRelease release(entry);
     const unsigned long size = EntrySize(entry);
     const char* bytes = static_cast<const char*>(EntryBytes(entry));
     unsigned sum = 0;
@@ -37,6 +38,5 @@ CString ReadLanguageName(StoreEntry* sums, bool* damaged) {
         const unsigned long length = nul ? static_cast<unsigned long>(static_cast<const char*>(nul) - bytes) : size;
         name = CString(bytes, static_cast<int>(length));
     }
-    ReleaseEntry(entry);
     return name;
 }

@@ -23,6 +23,19 @@ const void* EntryBytes(StoreEntry& entry);
 // Ends the use of a found entry.
 void ReleaseEntry(StoreEntry& entry);
 
+// Releases a found entry when the scope that holds it ends, however it ends: memory running out
+// while the entry is in use included.
+class EntryRelease {
+public:
+    explicit EntryRelease(StoreEntry& entry) : m_entry(entry) {}
+    ~EntryRelease() { ReleaseEntry(m_entry); }
+    EntryRelease(const EntryRelease&) = delete;
+    EntryRelease& operator=(const EntryRelease&) = delete;
+
+private:
+    StoreEntry& m_entry;
+};
+
 // The sum that the build recorded for entry `id` in `sums`, the found entry IDR_ENTRY_SUMS (see
 // entry_sum.h); false when it records none.
 bool RecordedSum(StoreEntry& sums, unsigned short id, unsigned& sum);

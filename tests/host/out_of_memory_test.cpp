@@ -61,6 +61,12 @@ TEST_F(OutOfMemoryTest, EndsTheRunQuietlyWithStatusZeroWhereverItRunsOut) {
             EXPECT_EQ(machine.boxes[0].text, PINNED_MESSAGE_START_FAILED);
         }
         EXPECT_TRUE(machine.openFiles.empty());
+        // Every store entry found is released, the one in use when memory ran out too.
+        for (const auto& found : machine.finds) {
+            auto released = machine.releases.find(found.first);
+            EXPECT_EQ(released == machine.releases.end() ? 0 : released->second, found.second)
+                << "entry " << found.first;
+        }
     }
     scripted::Attach(&os);
     payload.Serve(&os);
