@@ -22,14 +22,21 @@ bool QueryVolume(const char* root) {
                                    /*lpFileSystemNameBuffer=*/nullptr, 0) != 0;
 }
 
-UniqueFile OpenFileHandle(const char* name, bool write, bool create) {
-    return UniqueFile(::CreateFileA(name,
-                                    write ? GENERIC_WRITE : GENERIC_READ,
+namespace {
+
+UniqueFile OpenWith(const char* name, DWORD access, DWORD disposition) {
+    return UniqueFile(::CreateFileA(name, access,
                                     /*dwShareMode=*/0,  // nobody else may open it meanwhile
                                     /*lpSecurityAttributes=*/nullptr,
-                                    create ? CREATE_ALWAYS : OPEN_EXISTING,
+                                    disposition,
                                     FILE_ATTRIBUTE_NORMAL,
                                     /*hTemplateFile=*/nullptr));
+}
+
+}  // namespace
+
+UniqueFile OpenFileHandle(const char* name, bool write, bool create) {
+    return OpenWith(name, write ? GENERIC_WRITE : GENERIC_READ, create ? CREATE_ALWAYS : OPEN_EXISTING);
 }
 
 bool WriteOnce(const UniqueFile& file, const void* data, unsigned long count, unsigned long& written) {
@@ -40,12 +47,8 @@ bool WriteOnce(const UniqueFile& file, const void* data, unsigned long count, un
 }
 
 UniqueFile CreateNewFileHandle(const char* name, bool& exists) {
-    UniqueFile file(::CreateFileA(name, GENERIC_WRITE,
-                                  /*dwShareMode=*/0,  // nobody else may open it meanwhile
-                                  /*lpSecurityAttributes=*/nullptr,
-                                  CREATE_NEW,  // never an existing file: none is truncated
-                                  FILE_ATTRIBUTE_NORMAL,
-                                  /*hTemplateFile=*/nullptr));
+    // Never an existing file: none is truncated.
+    UniqueFile file = OpenWith(name, GENERIC_WRITE, CREATE_NEW);
     exists = !file.is_valid() && ::GetLastError() == ERROR_FILE_EXISTS;
     return file;
 }

@@ -301,6 +301,13 @@ void Touch(State& state, const std::string& path) {
     }
 }
 
+// A new handle of this process's on the entry at `full`, opened by `name` and shared with nobody.
+UniqueFile OpenHandle(State& state, const std::string& full, const std::string& name, bool writable) {
+    void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(state.nextFileHandle++));
+    state.openFiles[handle] = State::OpenFile{full, name, writable};
+    return UniqueFile(handle);
+}
+
 }  // namespace
 
 // --- unique_handle.h ---
@@ -468,9 +475,7 @@ UniqueFile OpenFolderExclusively(const char* path) {
     if (!state.IsFolder(full) || scripted::SameName(full, state.current) || Refused(state, full, Ask::Alone)) {
         return UniqueFile();
     }
-    void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(state.nextFileHandle++));
-    state.openFiles[handle] = State::OpenFile{full, path, false};
-    return UniqueFile(handle);
+    return OpenHandle(state, full, path, false);
 }
 
 // --- file_check.h ---
@@ -484,9 +489,7 @@ UniqueFile OpenFileToCheck(const char* path, bool& absent) {
     if (TooLongForTheSystem(path)) return UniqueFile();
     // Shared with nobody: refused while anyone, this process too, has it open.
     if (!state.IsFile(full) || Refused(state, full, Ask::Alone)) return UniqueFile();
-    void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(state.nextFileHandle++));
-    state.openFiles[handle] = State::OpenFile{full, path, false};
-    return UniqueFile(handle);
+    return OpenHandle(state, full, path, false);
 }
 
 bool ReadOpenFileFacts(const UniqueFile& file, OpenFileFacts& facts) {
@@ -716,9 +719,7 @@ UniqueFile OpenFileHandle(const char* name, bool write, bool create) {
         state.nodes[full] = scripted::Node();  // created, or emptied
         Touch(state, full);
     }
-    void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(state.nextFileHandle++));
-    state.openFiles[handle] = State::OpenFile{full, name, write};
-    return UniqueFile(handle);
+    return OpenHandle(state, full, name, write);
 }
 
 bool WriteOnce(const UniqueFile& file, const void* data, unsigned long count, unsigned long& written) {
@@ -761,7 +762,5 @@ UniqueFile CreateNewFileHandle(const char* name, bool& exists) {
     if (exists) return UniqueFile();
     state.nodes[full] = scripted::Node();
     Touch(state, full);
-    void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(state.nextFileHandle++));
-    state.openFiles[handle] = State::OpenFile{full, name, true};
-    return UniqueFile(handle);
+    return OpenHandle(state, full, name, true);
 }
