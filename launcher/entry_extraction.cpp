@@ -40,9 +40,11 @@ Extraction ExtractEntry(StoreEntry& entry, unsigned sum, const char* name, bool&
     created = false;
     if (large || SumOf(bytes, size) == sum) {
         result = Extraction::Failed;
-        CFile file;
+        unsigned flags = CFile::modeCreate | CFile::modeWrite;
         // Made as new, a large file is not truncated first (which costs ext4 a flush at the close).
-        created = file.Open(name, CFile::modeCreate | CFile::modeWrite | (large ? CFile::modeCreateNew + 0u : 0u));
+        if (large) flags |= CFile::modeCreateNew;
+        CFile file;
+        created = file.Open(name, flags);
         if (created) {
             try {
                 EntrySum taken;
