@@ -278,8 +278,14 @@ def read_imports(data):
     found = []
     total = 0
 
-    def functions(address, base):
+    def counted():
+        # Each descriptor and each function counts, so that a crafted table ends.
         nonlocal total
+        total += 1
+        if total > MAX_IMPORTS:
+            raise PEError("damaged: more than %d imported functions" % MAX_IMPORTS)
+
+    def functions(address, base):
         out = []
         while True:
             offset = section_offset(sections, data, address, struct.calcsize(entry_format), "import table",
@@ -287,9 +293,7 @@ def read_imports(data):
             (entry,) = struct.unpack_from(entry_format, data, offset)
             if entry == 0:
                 return tuple(out)
-            total += 1
-            if total > MAX_IMPORTS:
-                raise PEError("damaged: more than %d imported functions" % MAX_IMPORTS)
+            counted()
             if entry & by_ordinal:
                 out.append(entry & 0xFFFF)
             else:
@@ -320,9 +324,7 @@ def read_imports(data):
                 name, lookup = (name - base) & 0xFFFFFFFF, (lookup - base) & 0xFFFFFFFF
             found.append(Imports(c_string(sections, data, name, "import table"),
                                  functions(lookup, base) if lookup else ()))
-            total += 1
-            if total > MAX_IMPORTS:
-                raise PEError("damaged: more than %d imported functions" % MAX_IMPORTS)
+            counted()
             address += size
     return found
 
